@@ -1,0 +1,113 @@
+// Access to other processes: listing, region walks, reads and writes, behind one small interface.
+#pragma once
+
+#include "records/records.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace pv::memory {
+
+// Page-protection bits. Every platform reports region protection in these words,
+// so the writable and executable tests below mean the same everywhere.
+namespace protection {
+inline constexpr std::uint32_t no_access = 0x001;
+inline constexpr std::uint32_t read_only = 0x002;
+inline constexpr std::uint32_t read_write = 0x004;
+inline constexpr std::uint32_t write_copy = 0x008;
+inline constexpr std::uint32_t execute = 0x010;
+inline constexpr std::uint32_t execute_read = 0x020;
+inline constexpr std::uint32_t execute_read_write = 0x040;
+inline constexpr std::uint32_t execute_write_copy = 0x080;
+inline constexpr std::uint32_t guard = 0x100;
+
+inline constexpr std::uint32_t excluded_mask = 0x101;
+inline constexpr std::uint32_t access_mask = 0xFE;
+inline constexpr std::uint32_t writable_mask = 0xCC;
+inline constexpr std::uint32_t executable_mask = 0xF0;
+} // namespace protection
+
+inline constexpr std::uint32_t mem_commit = 0x1000;
+
+// Reads go to the target in pieces of this size; a piece is kept whole or not at all.
+inline constexpr std::size_t read_piece_size = 64 * 1024;
+
+// The largest single read_memory answers; larger requests answer none.
+inline constexpr std::uint64_t max_read_size = 16ull * 1024 * 1024;
+
+struct MemoryRegion {
+    std::uint64_t base = 0;
+    std::uint64_t size = 0;
+    std::uint32_t state = 0;
+    std::uint32_t protect = 0;
+    bool is_writable = false;
+    bool is_executable = false;
+};
+
+// Builds a region with both flags derived from its protection word.
+constexpr MemoryRegion make_region(std::uint64_t base, std::uint64_t size, std::uint32_t protect,
+                                   std::uint32_t state = mem_commit) {
+    return {base, size, state, protect, (protect & protection::writable_mask) != 0,
+            (protect & protection::executable_mask) != 0};
+}
+
+// One range of a gather read.
+struct GatherRange {
+    std::uint64_t address = 0;
+    std::uint32_t size = 0;
+};
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The operations on other processes. Each call opens what it needs and closes it before it
+// returns; no state is kept between calls, so every method may run on any thread at once.
+class ProcessAccess {
+public:
+    virtual ~ProcessAccess() = default;
+
+    // Running processes, largest working set first (stable). Never fails: an empty list at worst.
+    virtual std::vector<records::ProcessInfo> list_processes() const = 0;
+
+    // Modules of `pid`; empty when the process cannot be opened.
+    virtual std::vector<records::ModuleInfo> get_modules(std::uint32_t pid) const = 0;
+
+    // Committed, accessible regions of `pid` in ascending address order; empty when the
+    // process cannot be read.
+    virtual std::vector<MemoryRegion> list_memory_regions(std::uint32_t pid) const = 0;
+
+    // Reads up to out.size() bytes at `address` into `out`, piece by piece (read_piece_size,
+    // counted from `address`), stopping at the first piece that is not read whole.
+    // Answers how many bytes were read: always a multiple of read_piece_size unless it is
+    // out.size(). Never allocates.
+    virtual std::size_t read_into(std::uint32_t pid, std::uint64_t address,
+                                  std::span<std::uint8_t> out) const = 0;
+
+    // Reads every range into `out`, back to back in the order given (out.size() must be the
+    // sum of the range sizes). ok[i] is set to 1 when range i was read whole, else 0; a failed
+    // range leaves its bytes unspecified and does not affect the others. Each answer equals
+    // what read_memory would give for that range alone.
+    virtual void read_gather(std::uint32_t pid, std::span<const GatherRange> ranges,
+                             std::span<std::uint8_t> out, std::span<std::uint8_t> ok) const = 0;
+
+    // Writes all of `bytes` at `address`, through read-only protection where the platform
+    // allows; true only when every byte was written.
+    virtual bool write_memory(std::uint32_t pid, std::uint64_t address,
+                              std::span<const std::uint8_t> bytes) const = 0;
+
+    // Asks for the right to open other users' processes; answers whether the request itself
+    // went through (not whether the right was granted).
+    virtual bool enable_debug_privilege() const = 0;
+
+    // The bytes read (1 to size), or none when nothing could be read, size is 0, or size
+    // exceeds max_read_size.
+    std::optional<Bytes> read_memory(std::uint32_t pid, std::uint64_t address,
+                                     std::uint64_t size) const;
+};
+
+// The implementation for the platform this program was built for.
+const ProcessAccess& system_process_access();
+
+} // namespace pv::memory

@@ -1,0 +1,213 @@
+// An in-memory stand-in for another process, for tests of everything built on ProcessAccess.
+#pragma once
+
+#include "memory/process.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <vector>
+
+namespace pv::memory::testing {
+
+// One process (`pid`) with regions laid out by the test. Memory outside every region, inside a
+// region whose protection excludes it (no-access, guard), or inside a range marked unreadable
+// fails to read, exactly as a real target would. Thread-safe.
+class FakeProcess final : public ProcessAccess {
+public:
+    static constexpr std::uint32_t default_pid = 4242;
+
+    explicit FakeProcess(std::uint32_t pid = default_pid) : pid_(pid) {}
+
+    // Adds a region of `size` zero bytes; returns its bytes for the test to fill.
+    std::vector<std::uint8_t>& add_region(std::uint64_t base, std::uint64_t size,
+                                          std::uint32_t protect = protection::read_write,
+                                          std::uint32_t state = mem_commit) {
+        std::lock_guard lock(mutex_);
+        Region& region = regions_[base];
+        region.info = make_region(base, size, protect, state);
+        region.bytes.assign(static_cast<std::size_t>(size), 0);
+        return region.bytes;
+    }
+
+    // Puts `value`'s bytes at `address`, which must lie inside one region.
+    template <typename T>
+    void poke(std::uint64_t address, const T& value) {
+        std::uint8_t raw[sizeof(T)];
+        std::memcpy(raw, &value, sizeof(T));
+        poke_bytes(address, raw);
+    }
+
+    void poke_bytes(std::uint64_t address, std::span<const std::uint8_t> bytes) {
+        std::lock_guard lock(mutex_);
+        Region* region = find(address, bytes.size());
+        if (region == nullptr) throw std::out_of_range("poke outside every region");
+        std::memcpy(region->bytes.data() + (address - region->info.base), bytes.data(), bytes.size());
+    }
+
+    std::vector<std::uint8_t> peek(std::uint64_t address, std::size_t size) const {
+        std::lock_guard lock(mutex_);
+        const Region* region = find(address, size);
+        if (region == nullptr) throw std::out_of_range("peek outside every region");
+        auto begin = region->bytes.begin() + static_cast<std::ptrdiff_t>(address - region->info.base);
+        return {begin, begin + static_cast<std::ptrdiff_t>(size)};
+    }
+
+    // Reads touching [address, address + size) fail from now on.
+    void make_unreadable(std::uint64_t address, std::uint64_t size) {
+        std::lock_guard lock(mutex_);
+        unreadable_.push_back({address, address + size});
+    }
+
+    void set_reads_fail(bool fail) { reads_fail_ = fail; }
+    void set_writes_fail(bool fail) { writes_fail_ = fail; }
+    // The process is gone: every operation on its pid fails.
+    void set_exited(bool exited) { exited_ = exited; }
+
+    void set_processes(std::vector<records::ProcessInfo> processes) {
+        std::lock_guard lock(mutex_);
+        processes_ = std::move(processes);
+    }
+    void set_modules(std::vector<records::ModuleInfo> modules) {
+        std::lock_guard lock(mutex_);
+        modules_ = std::move(modules);
+    }
+
+    std::uint32_t pid() const { return pid_; }
+    std::size_t write_count() const { return writes_; }
+    std::size_t read_call_count() const { return read_calls_; }
+
+    std::vector<records::ProcessInfo> list_processes() const override {
+        std::lock_guard lock(mutex_);
+        return processes_;
+    }
+
+    std::vector<records::ModuleInfo> get_modules(std::uint32_t pid) const override {
+        std::lock_guard lock(mutex_);
+        if (!alive(pid)) return {};
+        return modules_;
+    }
+
+    std::vector<MemoryRegion> list_memory_regions(std::uint32_t pid) const override {
+        std::lock_guard lock(mutex_);
+        std::vector<MemoryRegion> out;
+        if (!alive(pid)) return out;
+        for (const auto& [base, region] : regions_) {
+            const MemoryRegion& info = region.info;
+            if ((info.state & mem_commit) && (info.protect & protection::excluded_mask) == 0 &&
+                (info.protect & protection::access_mask) != 0 && info.size != 0)
+                out.push_back(info);
+        }
+        return out;
+    }
+
+    std::size_t read_into(std::uint32_t pid, std::uint64_t address,
+                          std::span<std::uint8_t> out) const override {
+        ++read_calls_;
+        std::lock_guard lock(mutex_);
+        if (!alive(pid) || reads_fail_) return 0;
+        std::size_t done = 0;
+        while (done < out.size()) {
+            const std::size_t piece = std::min(read_piece_size, out.size() - done);
+            if (!copy_out(address + done, out.subspan(done, piece))) break;
+            done += piece;
+        }
+        return done;
+    }
+
+    void read_gather(std::uint32_t pid, std::span<const GatherRange> ranges,
+                     std::span<std::uint8_t> out, std::span<std::uint8_t> ok) const override {
+        ++read_calls_;
+        std::lock_guard lock(mutex_);
+        std::size_t offset = 0;
+        for (std::size_t i = 0; i < ranges.size(); ++i) {
+            const GatherRange& range = ranges[i];
+            auto target = out.subspan(offset, range.size);
+            bool whole = alive(pid) && !reads_fail_ && range.size != 0;
+            for (std::size_t done = 0; whole && done < range.size; done += read_piece_size)
+                whole = copy_out(range.address + done,
+                                 target.subspan(done, std::min<std::size_t>(read_piece_size, range.size - done)));
+            ok[i] = whole ? 1 : 0;
+            offset += range.size;
+        }
+    }
+
+    bool write_memory(std::uint32_t pid, std::uint64_t address,
+                      std::span<const std::uint8_t> bytes) const override {
+        std::lock_guard lock(mutex_);
+        if (!alive(pid) || writes_fail_) return false;
+        Region* region = const_cast<FakeProcess*>(this)->find(address, bytes.size());
+        if (region == nullptr) return false;
+        std::memcpy(region->bytes.data() + (address - region->info.base), bytes.data(), bytes.size());
+        ++writes_;
+        return true;
+    }
+
+    bool enable_debug_privilege() const override { return true; }
+
+private:
+    struct Region {
+        MemoryRegion info;
+        std::vector<std::uint8_t> bytes;
+    };
+    struct Span {
+        std::uint64_t begin, end;
+    };
+
+    bool alive(std::uint32_t pid) const { return pid == pid_ && !exited_; }
+
+    // The region holding all of [address, address + size), or null.
+    Region* find(std::uint64_t address, std::size_t size) {
+        auto it = regions_.upper_bound(address);
+        if (it == regions_.begin()) return nullptr;
+        --it;
+        Region& region = it->second;
+        const std::uint64_t offset = address - region.info.base;
+        if (offset > region.bytes.size() || size > region.bytes.size() - offset) return nullptr;
+        return &region;
+    }
+    const Region* find(std::uint64_t address, std::size_t size) const {
+        return const_cast<FakeProcess*>(this)->find(address, size);
+    }
+
+    bool readable(const Region& region, std::uint64_t begin, std::uint64_t end) const {
+        if (region.info.protect & protection::excluded_mask) return false;
+        return std::none_of(unreadable_.begin(), unreadable_.end(),
+                            [&](const Span& s) { return begin < s.end && s.begin < end; });
+    }
+
+    // Copies [address, address + out.size()) out of the regions; false if any byte is missing.
+    bool copy_out(std::uint64_t address, std::span<std::uint8_t> out) const {
+        std::size_t done = 0;
+        while (done < out.size()) {
+            const std::uint64_t at = address + done;
+            auto it = regions_.upper_bound(at);
+            if (it == regions_.begin()) return false;
+            const Region& region = std::prev(it)->second;
+            const std::uint64_t offset = at - region.info.base;
+            if (offset >= region.bytes.size()) return false;
+            const std::size_t n = std::min<std::size_t>(out.size() - done, region.bytes.size() - offset);
+            if (!readable(region, at, at + n)) return false;
+            std::memcpy(out.data() + done, region.bytes.data() + offset, n);
+            done += n;
+        }
+        return true;
+    }
+
+    std::uint32_t pid_;
+    mutable std::mutex mutex_;
+    std::map<std::uint64_t, Region> regions_;
+    std::vector<Span> unreadable_;
+    std::vector<records::ProcessInfo> processes_;
+    std::vector<records::ModuleInfo> modules_;
+    std::atomic<bool> reads_fail_{false};
+    std::atomic<bool> writes_fail_{false};
+    std::atomic<bool> exited_{false};
+    mutable std::atomic<std::size_t> writes_{0};
+    mutable std::atomic<std::size_t> read_calls_{0};
+};
+
+} // namespace pv::memory::testing
