@@ -1,0 +1,9 @@
+// Shared set-up of the unit tests: DOM matchers and a clean document between tests.
+import "@testing-library/jest-dom/vitest";
+import { cleanup } from "@testing-library/react";
+import { afterEach } from "vitest";
+
+afterEach(() => {
+  cleanup();
+  localStorage.clear();
+});
