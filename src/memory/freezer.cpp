@@ -1,10 +1,42 @@
 #include "memory/freezer.hpp"
 
-namespace pv::memory {
+#include "memory/frozen_table.hpp"
 
-void freeze_value_int32(std::string, std::uint32_t, std::uint64_t, std::int32_t) {}
-void freeze_value_float(std::string, std::uint32_t, std::uint64_t, float) {}
-bool unfreeze_value(std::string_view) { return false; }
-std::vector<records::FrozenValue> list_frozen() { return {}; }
+#include <exception>
+
+namespace pv::memory {
+namespace {
+
+// The process-wide table, made with its writer on first use. It is never destroyed: the
+// detached writer uses it until the process ends. When the writer cannot be started there is
+// no table, and the next use tries again.
+FrozenTable* process_table() {
+    try {
+        static FrozenTable* const table = new FrozenTable(system_process_access());
+        return table;
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+} // namespace
+
+void freeze_value_int32(std::string id, std::uint32_t pid, std::uint64_t address, std::int32_t value) {
+    if (FrozenTable* table = process_table()) table->freeze_int32(std::move(id), pid, address, value);
+}
+
+void freeze_value_float(std::string id, std::uint32_t pid, std::uint64_t address, float value) {
+    if (FrozenTable* table = process_table()) table->freeze_float(std::move(id), pid, address, value);
+}
+
+bool unfreeze_value(std::string_view id) {
+    FrozenTable* table = process_table();
+    return table != nullptr && table->unfreeze(id);
+}
+
+std::vector<records::FrozenValue> list_frozen() {
+    FrozenTable* table = process_table();
+    return table != nullptr ? table->list() : std::vector<records::FrozenValue>{};
+}
 
 } // namespace pv::memory
