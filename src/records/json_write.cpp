@@ -1,0 +1,244 @@
+#include "records/json_write.hpp"
+
+#include "records/fields.hpp"
+#include "records/utf8.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <system_error>
+
+namespace pv::records {
+namespace {
+
+constexpr std::size_t reply_capacity = 128;
+
+template <typename T>
+void write_value(const T& value, std::string& out);
+
+template <typename R>
+void write_record(const R& record, std::string& out) {
+    out += '{';
+    bool first = true;
+    std::apply(
+        [&](const auto&... f) {
+            const auto one = [&](std::string_view key, const auto& value) {
+                if (!first) out += ',';
+                first = false;
+                out += '"';
+                out += key;
+                out += "\":";
+                write_value(value, out);
+            };
+            (one(f.key, record.*(f.member)), ...);
+        },
+        detail::Record<R>::fields);
+    out += '}';
+}
+
+template <typename T>
+void write_list(std::span<const T> items, std::string& out) {
+    out += '[';
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i != 0) out += ',';
+        write_value(items[i], out);
+    }
+    out += ']';
+}
+
+template <typename T>
+void write_value(const T& value, std::string& out) {
+    if constexpr (std::is_same_v<T, std::string>) {
+        write_string(value, out);
+    } else if constexpr (detail::IsOptional<T>::value) {
+        if (value) {
+            write_value(*value, out);
+        } else {
+            write_null(out);
+        }
+    } else if constexpr (std::is_same_v<T, bool>) {
+        write_bool(value, out);
+    } else if constexpr (std::is_enum_v<T>) {
+        write_string(detail::Enum<T>::names[static_cast<std::size_t>(value)], out);
+    } else if constexpr (std::is_same_v<T, double>) {
+        write_f64(value, out);
+    } else if constexpr (std::is_unsigned_v<T>) {
+        write_u64(value, out);
+    } else if constexpr (detail::IsVector<T>::value) {
+        write_list(std::span<const typename T::value_type>(value), out);
+    } else {
+        write_record(value, out);
+    }
+}
+
+template <typename T>
+std::string reply(const T& value) {
+    std::string out = new_reply_buffer();
+    write_value(value, out);
+    return out;
+}
+
+template <typename T>
+std::string list_reply(std::span<const T> items) {
+    std::string out = new_reply_buffer();
+    write_list(items, out);
+    return out;
+}
+
+} // namespace
+
+std::string new_reply_buffer() {
+    std::string out;
+    out.reserve(reply_capacity);
+    return out;
+}
+
+void write_null(std::string& out) { out += "null"; }
+
+void write_bool(bool value, std::string& out) { out += value ? "true" : "false"; }
+
+void write_u64(std::uint64_t value, std::string& out) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end);
+}
+
+std::string format_f64(double value) {
+    if (std::isnan(value)) return "NaN";
+    if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+    if (value == 0) return std::signbit(value) ? "-0.0" : "0.0";
+
+    // Shortest round-trip digits in scientific form, "d.ddde+XX"; the layout below is ours.
+    char buffer[40];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific).ptr;
+    std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
+    std::string result;
+    if (text.front() == '-') {
+        result += '-';
+        text.remove_prefix(1);
+    }
+    const std::size_t e = text.find('e');
+    std::string digits;
+    for (char c : text.substr(0, e)) {
+        if (c != '.') digits += c;
+    }
+    int exponent = 0;
+    std::from_chars(text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0), text.data() + text.size(), exponent);
+
+    if (exponent >= -5 && exponent < 16) {
+        if (exponent >= 0) {
+            const auto whole = static_cast<std::size_t>(exponent) + 1;
+            if (digits.size() <= whole) {
+                result += digits;
+                result.append(whole - digits.size(), '0');
+                result += ".0";
+            } else {
+                result.append(digits, 0, whole);
+                result += '.';
+                result.append(digits, whole);
+            }
+        } else {
+            result += "0.";
+            result.append(static_cast<std::size_t>(-exponent - 1), '0');
+            result += digits;
+        }
+    } else {
+        result += digits[0];
+        if (digits.size() > 1) {
+            result += '.';
+            result.append(digits, 1);
+        }
+        result += exponent < 0 ? "e-" : "e+";
+        char exponent_digits[8];
+        const int magnitude = exponent < 0 ? -exponent : exponent;
+        const auto exponent_end = std::to_chars(exponent_digits, exponent_digits + sizeof exponent_digits, magnitude).ptr;
+        result.append(exponent_digits, exponent_end);
+    }
+    return result;
+}
+
+void write_f64(double value, std::string& out) {
+    if (!std::isfinite(value)) {
+        write_null(out);
+        return;
+    }
+    out += format_f64(value);
+}
+
+void write_string(std::string_view text, std::string& out) {
+    static constexpr char hex[] = "0123456789abcdef";
+    out += '"';
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80) {
+            std::size_t bad = 0;
+            const std::size_t length = detail::utf8_sequence(text, i, bad);
+            if (length == 0) {
+                out += detail::replacement_character;
+                i += bad;
+            } else {
+                out.append(text, i, length);
+                i += length;
+            }
+            continue;
+        }
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\f': out += "\\f"; break;
+        case '\r': out += "\\r"; break;
+        default:
+            if (c < 0x20) {
+                out += "\\u00";
+                out += hex[c >> 4];
+                out += hex[c & 0xF];
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+        ++i;
+    }
+    out += '"';
+}
+
+void write_byte_list(std::span<const std::uint8_t> bytes, std::string& out) { write_list(bytes, out); }
+
+void write_u64_list(std::span<const std::uint64_t> values, std::string& out) { write_list(values, out); }
+
+std::string_view serialize_cheat_type(CheatType type) {
+    return detail::Enum<CheatType>::names[static_cast<std::size_t>(type)];
+}
+
+std::string_view data_type_name(DataType type) { return detail::Enum<DataType>::names[static_cast<std::size_t>(type)]; }
+
+void serialize_data_type(DataType type, std::string& out) { write_value(type, out); }
+void serialize_memory_match(const MemoryMatch& match, std::string& out) { write_value(match, out); }
+void serialize_scan_result(const ScanResult& result, std::string& out) { write_value(result, out); }
+void serialize_patch_record(const PatchRecord& record, std::string& out) { write_value(record, out); }
+void serialize_process_info(const ProcessInfo& info, std::string& out) { write_value(info, out); }
+void serialize_module_info(const ModuleInfo& info, std::string& out) { write_value(info, out); }
+void serialize_frozen_value(const FrozenValue& value, std::string& out) { write_value(value, out); }
+void serialize_cheat_item(const CheatItem& item, std::string& out) { write_value(item, out); }
+void serialize_trainer_manifest(const TrainerManifest& manifest, std::string& out) { write_value(manifest, out); }
+void serialize_trainer_summary(const TrainerSummary& summary, std::string& out) { write_value(summary, out); }
+void serialize_cloud_index_response(const CloudIndexResponse& index, std::string& out) { write_value(index, out); }
+
+void serialize_memory_matches(std::span<const MemoryMatch> matches, std::string& out) { write_list(matches, out); }
+void serialize_process_infos(std::span<const ProcessInfo> infos, std::string& out) { write_list(infos, out); }
+void serialize_module_infos(std::span<const ModuleInfo> infos, std::string& out) { write_list(infos, out); }
+void serialize_frozen_values(std::span<const FrozenValue> values, std::string& out) { write_list(values, out); }
+
+std::string scan_result_to_json(const ScanResult& result) { return reply(result); }
+std::string patch_record_to_json(const PatchRecord& record) { return reply(record); }
+std::string memory_matches_to_json(std::span<const MemoryMatch> matches) { return list_reply(matches); }
+std::string process_infos_to_json(std::span<const ProcessInfo> infos) { return list_reply(infos); }
+std::string module_infos_to_json(std::span<const ModuleInfo> infos) { return list_reply(infos); }
+std::string frozen_values_to_json(std::span<const FrozenValue> values) { return list_reply(values); }
+std::string trainer_manifest_to_json(const TrainerManifest& manifest) { return reply(manifest); }
+std::string cloud_index_response_to_json(const CloudIndexResponse& index) { return reply(index); }
+
+} // namespace pv::records
