@@ -1,0 +1,456 @@
+#include "memory/scanner.hpp"
+
+#include "memory/fake_process.hpp"
+
+#include <gtest/gtest.h>
+#include <oneapi/tbb/global_control.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <numeric>
+#include <random>
+#include <string>
+
+namespace pv::memory {
+namespace {
+
+using records::DataType;
+using records::MemoryMatch;
+using records::ScanResult;
+using testing::FakeProcess;
+
+constexpr std::uint64_t base = 0x10000;
+constexpr std::uint64_t mib = 1024 * 1024;
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr float nan_f = std::numeric_limits<float>::quiet_NaN();
+constexpr float inf_f = std::numeric_limits<float>::infinity();
+
+struct Hit {
+    std::uint64_t address;
+    double value;
+    bool operator==(const Hit&) const = default;
+};
+
+void PrintTo(const Hit& hit, std::ostream* os) { *os << std::hex << "{0x" << hit.address << ", " << hit.value << "}"; }
+
+// The hits of an answer, after checking what every answer must hold: the type of each match
+// and prev_value equal to current_value.
+std::vector<Hit> hits_of(const std::vector<MemoryMatch>& matches, std::optional<DataType> type = std::nullopt) {
+    std::vector<Hit> out;
+    for (const MemoryMatch& m : matches) {
+        if (type) {
+            EXPECT_EQ(m.data_type, *type) << std::hex << m.address;
+        }
+        EXPECT_TRUE(m.prev_value == m.current_value || (std::isnan(m.prev_value) && std::isnan(m.current_value)));
+        out.push_back({m.address, m.current_value});
+    }
+    return out;
+}
+
+struct FirstScanCase {
+    std::string name;
+    std::function<void(FakeProcess&)> fill;
+    DataType type;
+    double target;
+    std::vector<Hit> expected;
+};
+
+void PrintTo(const FirstScanCase& c, std::ostream* os) { *os << c.name; }
+
+// One writable region at `base` of `size` bytes holding the given values.
+template <typename T>
+std::function<void(FakeProcess&)> region_with(std::uint64_t size, std::vector<std::pair<std::uint64_t, T>> values) {
+    return [=](FakeProcess& fake) {
+        fake.add_region(base, size);
+        for (const auto& [offset, value] : values) fake.poke(base + offset, value);
+    };
+}
+
+class FirstScanFinds : public ::testing::TestWithParam<FirstScanCase> {};
+
+TEST_P(FirstScanFinds, ExactlyTheMatchingPositions) {
+    const FirstScanCase& c = GetParam();
+    FakeProcess fake;
+    c.fill(fake);
+    const ScanResult result = first_scan(fake, fake.pid(), c.target, c.type);
+    EXPECT_EQ(hits_of(result.matches, c.type), c.expected);
+    EXPECT_EQ(result.match_count, c.expected.size());
+}
+
+constexpr std::int64_t two_53 = std::int64_t{1} << 53;
+
+INSTANTIATE_TEST_SUITE_P(
+    Scanner, FirstScanFinds,
+    ::testing::Values(
+        FirstScanCase{"int32_only_at_multiples_of_four",
+                      region_with<std::int32_t>(64, {{0, 100}, {6, 100}, {12, 100}}), DataType::Int32, 100,
+                      {{base, 100}, {base + 12, 100}}},
+        FirstScanCase{"int64_at_offset_4", region_with<std::int64_t>(32, {{4, 7}}), DataType::Int64, 7,
+                      {{base + 4, 7}}},
+        FirstScanCase{"byte_200", region_with<std::uint8_t>(16, {{3, 0xC8}}), DataType::Byte, 200,
+                      {{base + 3, 200}}},
+        FirstScanCase{"byte_minus_56_is_never_a_byte", region_with<std::uint8_t>(16, {{3, 0xC8}}), DataType::Byte,
+                      -56, {}},
+        FirstScanCase{"int32_99_5_rounds_to_100",
+                      region_with<std::int32_t>(16, {{0, 99}, {4, 100}, {8, -100}, {12, 101}}), DataType::Int32,
+                      99.5, {{base + 4, 100}}},
+        FirstScanCase{"int32_minus_99_5_rounds_to_minus_100",
+                      region_with<std::int32_t>(16, {{0, 99}, {4, 100}, {8, -100}, {12, -99}}), DataType::Int32,
+                      -99.5, {{base + 8, -100}}},
+        FirstScanCase{"int32_99_4_rounds_to_99", region_with<std::int32_t>(16, {{0, 99}, {4, 100}, {8, -100}}),
+                      DataType::Int32, 99.4, {{base, 99}}},
+        FirstScanCase{"int32_out_of_range_target", region_with<std::int32_t>(16, {{0, -1}}), DataType::Int32,
+                      4294967295.0, {}},
+        FirstScanCase{"int16_at_multiples_of_two", region_with<std::int16_t>(16, {{2, -2}, {7, -2}}),
+                      DataType::Int16, -2, {{base + 2, -2}}},
+        FirstScanCase{"float_within_32_bit_tolerance",
+                      region_with<float>(32, {{0, 100.009995f}, {4, 99.990005f}, {8, 100.01f}, {12, 99.99f},
+                                              {16, 1.0f}}),
+                      DataType::Float, 100,
+                      {{base, static_cast<double>(100.009995f)}, {base + 4, static_cast<double>(99.990005f)}}},
+        FirstScanCase{"float_carried_widened", region_with<float>(8, {{4, 0.1f}}), DataType::Float, 0.1,
+                      {{base + 4, 0.10000000149011612}}},
+        FirstScanCase{"double_within_tolerance", region_with<double>(32, {{0, 1.00009}, {8, 1.00011}, {16, 0.99991}}),
+                      DataType::Double, 1, {{base, 1.00009}, {base + 16, 0.99991}}},
+        FirstScanCase{"double_at_offset_4", region_with<double>(16, {{4, 2.5}}), DataType::Double, 2.5,
+                      {{base + 4, 2.5}}},
+        FirstScanCase{"int64_beyond_2_53_matches_what_converts_to_the_target",
+                      region_with<std::int64_t>(24, {{0, two_53}, {8, two_53 + 1}, {16, two_53 + 2}}),
+                      DataType::Int64, static_cast<double>(two_53),
+                      {{base, 9007199254740992.0}, {base + 8, 9007199254740992.0}}},
+        FirstScanCase{"int64_largest_value_is_2_63",
+                      region_with<std::int64_t>(16, {{0, std::numeric_limits<std::int64_t>::max()}}),
+                      DataType::Int64, 9223372036854775808.0, {{base, 9223372036854775808.0}}},
+        FirstScanCase{"float_nan_and_infinity_never_match_nan",
+                      region_with<float>(12, {{0, nan_f}, {4, inf_f}, {8, -inf_f}}), DataType::Float, nan, {}},
+        FirstScanCase{"float_infinity_never_matches_infinity",
+                      region_with<float>(12, {{0, nan_f}, {4, inf_f}, {8, -inf_f}}), DataType::Float, inf, {}},
+        FirstScanCase{"float_infinity_never_matches_the_largest_float",
+                      region_with<float>(12, {{0, nan_f}, {4, inf_f}, {8, -inf_f}}), DataType::Float, 3.4e38, {}},
+        FirstScanCase{"double_nan_and_infinity_never_match",
+                      region_with<double>(24, {{0, nan}, {8, inf}, {16, -inf}}), DataType::Double, inf, {}},
+        FirstScanCase{"int32_region_shorter_than_the_width", region_with<std::uint8_t>(3, {{0, 100}}),
+                      DataType::Int32, 100, {}},
+        FirstScanCase{"int32_region_of_exactly_the_width", region_with<std::int32_t>(4, {{0, 100}}),
+                      DataType::Int32, 100, {{base, 100}}},
+        FirstScanCase{"int64_region_of_seven_bytes", region_with<std::uint8_t>(7, {{0, 7}}), DataType::Int64, 7, {}},
+        FirstScanCase{"int64_tail_shorter_than_the_width", region_with<std::int32_t>(12, {{0, 7}, {8, 7}}),
+                      DataType::Int64, 7, {{base, 7}}},
+        FirstScanCase{"values_straddling_1_mib_windows",
+                      region_with<std::int64_t>(3 * mib, {{mib - 16, 5}, {mib - 4, 5}, {mib + 8, 5}, {2 * mib - 4, 5}}),
+                      DataType::Int64, 5,
+                      {{base + mib - 16, 5}, {base + mib - 4, 5}, {base + mib + 8, 5}, {base + 2 * mib - 4, 5}}},
+        FirstScanCase{"double_straddling_a_window", region_with<double>(2 * mib, {{mib - 4, -3.25}}),
+                      DataType::Double, -3.25, {{base + mib - 4, -3.25}}},
+        FirstScanCase{"only_writable_regions_are_scanned",
+                      [](FakeProcess& fake) {
+                          fake.add_region(base, 16, protection::read_only);
+                          fake.add_region(base + 0x1000, 16, protection::execute_read);
+                          fake.add_region(base + 0x2000, 16, protection::write_copy);
+                          fake.add_region(base + 0x3000, 16, protection::execute_read_write);
+                          for (std::uint64_t r = 0; r < 4; ++r) fake.poke<std::int32_t>(base + r * 0x1000 + 8, 9);
+                      },
+                      DataType::Int32, 9, {{base + 0x2008, 9}, {base + 0x3008, 9}}},
+        FirstScanCase{"a_read_stops_at_its_first_failed_piece",
+                      [](FakeProcess& fake) {
+                          fake.add_region(base, 3 * mib);
+                          fake.add_region(base + 4 * mib, 4096);
+                          for (std::uint64_t at : {std::uint64_t{100}, mib + 100, mib + read_piece_size - 4,
+                                                   mib + read_piece_size + 8, 2 * mib + 100, 4 * mib + 8})
+                              fake.poke<std::int64_t>(base + at, 3);
+                          fake.make_unreadable(base + mib + read_piece_size + 10, 1);
+                      },
+                      DataType::Int64, 3, {{base + 100, 3}, {base + mib + 100, 3}, {base + 4 * mib + 8, 3}}},
+        FirstScanCase{"a_value_cannot_straddle_into_a_window_that_fails",
+                      [](FakeProcess& fake) {
+                          fake.add_region(base, 2 * mib);
+                          fake.poke<std::int64_t>(base + mib - 12, 3);
+                          fake.poke<std::int64_t>(base + mib - 4, 3);
+                          fake.make_unreadable(base + mib + 10, 1);
+                      },
+                      DataType::Int64, 3, {{base + mib - 12, 3}}},
+        FirstScanCase{"an_unreadable_region_is_skipped",
+                      [](FakeProcess& fake) {
+                          fake.add_region(base, 4096);
+                          fake.add_region(base + 0x2000, 4096);
+                          fake.poke<std::int32_t>(base + 16, 8);
+                          fake.poke<std::int32_t>(base + 0x2010, 8);
+                          fake.make_unreadable(base, 1);
+                      },
+                      DataType::Int32, 8, {{base + 0x2010, 8}}}),
+    [](const auto& test) { return test.param.name; });
+
+TEST(Scanner, FirstScanCountsEveryListedRegion) {
+    FakeProcess fake;
+    fake.add_region(base, 0x3000, protection::read_only);
+    fake.add_region(base + 0x4000, 0x1000, protection::execute_read);
+    fake.add_region(base + 0x8000, 0x2000, protection::read_write);
+    fake.add_region(base + 0xC000, 0x1000, protection::no_access); // not listed
+    const ScanResult result = first_scan(fake, fake.pid(), 0, DataType::Int32);
+    EXPECT_EQ(result.total_scanned_bytes, 0x6000u);
+    EXPECT_EQ(result.match_count, 0x2000u / 4);
+    const ScanResult impossible = first_scan(fake, fake.pid(), -1, DataType::Byte);
+    EXPECT_EQ(impossible.total_scanned_bytes, 0x6000u);
+    EXPECT_EQ(impossible.match_count, 0u);
+}
+
+TEST(Scanner, AProcessThatCannotBeReadGivesZeroCounts) {
+    FakeProcess fake;
+    fake.add_region(base, 0x1000);
+    for (bool exited : {false, true}) {
+        fake.set_exited(exited);
+        const ScanResult result = first_scan(fake, exited ? fake.pid() : fake.pid() + 1, 0, DataType::Int32);
+        EXPECT_TRUE(result.matches.empty());
+        EXPECT_EQ(result.total_scanned_bytes, 0u);
+        EXPECT_EQ(result.match_count, 0u);
+    }
+}
+
+// Hits spread over several regions and windows: 10,001 of them, the last in the last region.
+void plant_10001(FakeProcess& fake) {
+    fake.add_region(base, 3 * mib);
+    fake.add_region(base + 4 * mib, 0x1000, protection::read_only);
+    fake.add_region(base + 5 * mib, 2 * mib + 0x1000);
+    std::vector<std::uint64_t> spots;
+    for (std::uint64_t i = 0; i < 6000; ++i) spots.push_back(base + i * 520);
+    fake.poke<std::int32_t>(base + 4 * mib + 64, 77); // read-only: not scanned
+    for (std::uint64_t i = 0; i < 4001; ++i) spots.push_back(base + 5 * mib + i * 520);
+    for (std::uint64_t at : spots) fake.poke<std::int32_t>(at, 77);
+}
+
+TEST(Scanner, FirstScanKeepsTheLowestTenThousandAndCountsAll) {
+    FakeProcess fake;
+    plant_10001(fake);
+    const ScanResult result = first_scan(fake, fake.pid(), 77, DataType::Int32);
+    EXPECT_EQ(result.match_count, 10'001u);
+    ASSERT_EQ(result.matches.size(), 10'000u);
+    EXPECT_EQ(result.matches.front().address, base);
+    EXPECT_EQ(result.matches[5999].address, base + 5999 * 520);
+    EXPECT_EQ(result.matches[6000].address, base + 5 * mib);
+    EXPECT_EQ(result.matches.back().address, base + 5 * mib + 3999 * 520);
+    EXPECT_TRUE(std::is_sorted(result.matches.begin(), result.matches.end(),
+                               [](const auto& a, const auto& b) { return a.address < b.address; }));
+}
+
+TEST(Scanner, DenseHitsAreCountedWhileOnlyTheFirstAreKept) {
+    FakeProcess fake;
+    fake.add_region(base, 8 * mib);
+    fake.add_region(base + 9 * mib, mib + 4);
+    const ScanResult result = first_scan(fake, fake.pid(), 0, DataType::Int32);
+    EXPECT_EQ(result.match_count, (9 * mib + 4) / 4);
+    ASSERT_EQ(result.matches.size(), 10'000u);
+    for (std::size_t i = 0; i < result.matches.size(); ++i) ASSERT_EQ(result.matches[i].address, base + 4 * i);
+}
+
+TEST(Scanner, AnswersDoNotDependOnTheNumberOfWorkers) {
+    FakeProcess fake;
+    plant_10001(fake);
+    std::vector<MemoryMatch> candidates;
+    std::mt19937 random(7);
+    for (int i = 0; i < 3000; ++i)
+        candidates.push_back({base + 4 * (random() % (3 * mib / 4)), 0, 0, DataType::Int32});
+    auto run = [&] {
+        return std::make_pair(first_scan(fake, fake.pid(), 77, DataType::Int32),
+                              next_scan(fake, fake.pid(), candidates, "unchanged", std::nullopt, std::nullopt));
+    };
+    const auto parallel = run();
+    tbb::global_control one_thread(tbb::global_control::max_allowed_parallelism, 1);
+    const auto serial = run();
+    EXPECT_EQ(hits_of(parallel.first.matches), hits_of(serial.first.matches));
+    EXPECT_EQ(parallel.first.match_count, serial.first.match_count);
+    EXPECT_EQ(hits_of(parallel.second.matches), hits_of(serial.second.matches));
+    EXPECT_EQ(parallel.second.match_count, serial.second.match_count);
+}
+
+struct NextScanCase {
+    std::string name;
+    std::string condition;
+    std::optional<double> val1;
+    std::optional<double> val2;
+    std::vector<Hit> expected; // survivors, in candidate order
+};
+
+void PrintTo(const NextScanCase& c, std::ostream* os) { *os << c.name; }
+
+// The candidates the next-scan cases recheck: each value now in memory, with the value an
+// earlier scan saw.
+struct Candidate {
+    std::uint64_t address;
+    DataType type;
+    double before;
+};
+const std::vector<Candidate> candidates = {
+    {base + 0x00, DataType::Int32, 12},   // now 10
+    {base + 0x04, DataType::Int32, 15},   // now 15
+    {base + 0x08, DataType::Int32, 18},   // now 20
+    {base + 0x0C, DataType::Int32, 25},   // now 21
+    {base + 0x10, DataType::Int32, 0},    // now 0
+    {base + 0x14, DataType::Int32, 100},  // now 100
+    {base + 0x18, DataType::Double, 1},   // now 1.00005: moved by 0.00005
+    {base + 0x20, DataType::Double, 1},   // now 1.0002: moved by 0.0002
+    {base + 0x28, DataType::Byte, 5.00005}, // now 5
+    {base + 0x29, DataType::Byte, 5.0002},  // now 5
+    {base + 0x2C, DataType::Float, 1},    // now NaN
+    {base + 0x30, DataType::Float, 2},    // now 100.009995
+    {base + 0x90000, DataType::Int32, 1}, // unreadable
+};
+
+void fill_candidates(FakeProcess& fake) {
+    fake.add_region(base, 0x1000);
+    const std::int32_t ints[] = {10, 15, 20, 21, 0, 100};
+    for (std::size_t i = 0; i < 6; ++i) fake.poke(base + 4 * i, ints[i]);
+    fake.poke(base + 0x18, 1.00005);
+    fake.poke(base + 0x20, 1.0002);
+    fake.poke<std::uint8_t>(base + 0x28, 5);
+    fake.poke<std::uint8_t>(base + 0x29, 5);
+    fake.poke(base + 0x2C, nan_f);
+    fake.poke(base + 0x30, 100.009995f);
+}
+
+std::vector<MemoryMatch> candidate_matches() {
+    std::vector<MemoryMatch> out;
+    for (const Candidate& c : candidates) out.push_back({c.address, c.before, c.before, c.type});
+    return out;
+}
+
+constexpr double float_100 = static_cast<double>(100.009995f);
+
+class NextScanKeeps : public ::testing::TestWithParam<NextScanCase> {};
+
+TEST_P(NextScanKeeps, TheCandidatesThatMeetTheCondition) {
+    const NextScanCase& c = GetParam();
+    FakeProcess fake;
+    fill_candidates(fake);
+    const auto current = candidate_matches();
+    const ScanResult result = next_scan(fake, fake.pid(), current, c.condition, c.val1, c.val2);
+    EXPECT_EQ(hits_of(result.matches), c.expected);
+    EXPECT_EQ(result.match_count, c.expected.size());
+    EXPECT_EQ(result.total_scanned_bytes, 0u);
+    for (const MemoryMatch& kept : result.matches) {
+        const auto from = std::find_if(current.begin(), current.end(),
+                                       [&](const MemoryMatch& m) { return m.address == kept.address; });
+        ASSERT_NE(from, current.end());
+        EXPECT_EQ(kept.data_type, from->data_type);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scanner, NextScanKeeps,
+    ::testing::Values(
+        NextScanCase{"between_is_inclusive", "between", 10, 20, {{base, 10}, {base + 4, 15}, {base + 8, 20}}},
+        NextScanCase{"between_defaults_its_upper_bound_to_100", "Between", 20, std::nullopt,
+                     {{base + 8, 20}, {base + 0xC, 21}, {base + 0x14, 100}}},
+        NextScanCase{"between_with_its_bounds_reversed_keeps_nothing", "BETWEEN", 30, 20, {}},
+        NextScanCase{"between_defaults_to_0_and_100", "between", std::nullopt, std::nullopt,
+                     {{base, 10}, {base + 4, 15}, {base + 8, 20}, {base + 0xC, 21}, {base + 0x10, 0},
+                      {base + 0x14, 100}, {base + 0x18, 1.00005}, {base + 0x20, 1.0002}, {base + 0x28, 5},
+                      {base + 0x29, 5}}},
+        NextScanCase{"changed_needs_more_than_the_threshold", "changed", std::nullopt, std::nullopt,
+                     {{base, 10}, {base + 8, 20}, {base + 0xC, 21}, {base + 0x20, 1.0002}, {base + 0x29, 5},
+                      {base + 0x30, float_100}}},
+        NextScanCase{"unchanged_allows_the_threshold", "UNCHANGED", std::nullopt, std::nullopt,
+                     {{base + 4, 15}, {base + 0x10, 0}, {base + 0x14, 100}, {base + 0x18, 1.00005},
+                      {base + 0x28, 5}}},
+        NextScanCase{"increased", "Increased", 999, 999,
+                     {{base + 8, 20}, {base + 0x18, 1.00005}, {base + 0x20, 1.0002}, {base + 0x30, float_100}}},
+        NextScanCase{"decreased", "decreased", std::nullopt, std::nullopt,
+                     {{base, 10}, {base + 0xC, 21}, {base + 0x28, 5}, {base + 0x29, 5}}},
+        NextScanCase{"exact_in_capitals_defaults_to_0", "EXACT", std::nullopt, std::nullopt, {{base + 0x10, 0}}},
+        NextScanCase{"an_unknown_word_is_exact", "equal", std::nullopt, std::nullopt, {{base + 0x10, 0}}},
+        NextScanCase{"the_empty_text_is_exact", "", std::nullopt, std::nullopt, {{base + 0x10, 0}}},
+        NextScanCase{"exact_uses_each_type_s_test", "exact", 100, 7, {{base + 0x14, 100}, {base + 0x30, float_100}}},
+        NextScanCase{"exact_rounds_integer_targets", "exact", 4.5, std::nullopt, {{base + 0x28, 5}, {base + 0x29, 5}}},
+        NextScanCase{"a_dotted_capital_i_is_no_condition_word", "\xC4\xB0NCREASED", 15, std::nullopt,
+                     {{base + 4, 15}}}),
+    [](const auto& test) { return test.param.name; });
+
+TEST(Scanner, NextScanRereadsEachCandidateWithItsOwnType) {
+    FakeProcess fake;
+    fake.add_region(base, 0x100);
+    fake.poke<std::int64_t>(base, (std::int64_t{1} << 32) + 100); // low half 100
+    fake.poke<float>(base + 8, 100.0f);
+    fake.poke<std::int64_t>(base + 16, 100);
+    const std::vector<MemoryMatch> mixed = {{base, 0, 0, DataType::Int32},      {base, 0, 0, DataType::Int64},
+                                            {base + 8, 0, 0, DataType::Float},  {base + 8, 0, 0, DataType::Int32},
+                                            {base + 16, 0, 0, DataType::Int64}, {base + 16, 0, 0, DataType::Int32}};
+    const ScanResult result = next_scan(fake, fake.pid(), mixed, "exact", 100, std::nullopt);
+    std::vector<std::pair<std::uint64_t, DataType>> kept;
+    for (const MemoryMatch& m : result.matches) kept.emplace_back(m.address, m.data_type);
+    EXPECT_EQ(kept, (std::vector<std::pair<std::uint64_t, DataType>>{
+                        {base, DataType::Int32}, {base + 8, DataType::Float}, {base + 16, DataType::Int64},
+                        {base + 16, DataType::Int32}}));
+}
+
+TEST(Scanner, NextScanKeepsTheFirstTenThousandInInputOrder) {
+    FakeProcess fake;
+    fake.add_region(base, 0x10000);
+    std::vector<MemoryMatch> current;
+    for (std::uint64_t i = 0; i < 0x10000 / 4; ++i) current.push_back({base + 4 * i, 0, 0, DataType::Int32});
+    std::shuffle(current.begin(), current.end(), std::mt19937(3));
+    current.resize(10'003);
+    current.insert(current.begin() + 500, {base + 0x20000, 0, 0, DataType::Int32}); // unreadable
+    const ScanResult result = next_scan(fake, fake.pid(), current, "unchanged", std::nullopt, std::nullopt);
+    EXPECT_EQ(result.match_count, 10'003u);
+    ASSERT_EQ(result.matches.size(), 10'000u);
+    current.erase(current.begin() + 500);
+    for (std::size_t i = 0; i < result.matches.size(); ++i)
+        ASSERT_EQ(result.matches[i].address, current[i].address) << i;
+}
+
+TEST(Scanner, NextScanOfNothingOrOfAGoneProcessAnswersNothing) {
+    FakeProcess fake;
+    fill_candidates(fake);
+    const ScanResult empty = next_scan(fake, fake.pid(), {}, "exact", 0, std::nullopt);
+    EXPECT_TRUE(empty.matches.empty());
+    EXPECT_EQ(empty.match_count, 0u);
+    fake.set_exited(true);
+    const auto current = candidate_matches();
+    const ScanResult gone = next_scan(fake, fake.pid(), current, "between", std::nullopt, std::nullopt);
+    EXPECT_TRUE(gone.matches.empty());
+    EXPECT_EQ(gone.match_count, 0u);
+    EXPECT_TRUE(wizard_next_scan(fake, fake.pid(), current, "unchanged", std::nullopt).empty());
+}
+
+TEST(Scanner, WizardFirstScanJoinsInt32FloatAndInt64EachCut) {
+    FakeProcess fake;
+    fake.add_region(base, 40'008); // zero: 10,002 Int32 and Float hits, 10,001 Int64 hits
+    fake.add_region(base + 0x20000, 16);
+    fake.poke<std::int32_t>(base + 0x20000, 1);
+    const auto zero = wizard_first_scan(fake, fake.pid(), 0);
+    ASSERT_EQ(zero.size(), 30'000u);
+    for (std::size_t i = 0; i < zero.size(); ++i) {
+        const DataType expected = i < 10'000 ? DataType::Int32 : i < 20'000 ? DataType::Float : DataType::Int64;
+        ASSERT_EQ(zero[i].data_type, expected) << i;
+        ASSERT_EQ(zero[i].address, base + 4 * (i % 10'000)) << i;
+    }
+    // 1 as an Int32, and as the Int64 whose high half is the following zero; not as a float.
+    EXPECT_EQ(hits_of(wizard_first_scan(fake, fake.pid(), 1)),
+              (std::vector<Hit>{{base + 0x20000, 1}, {base + 0x20000, 1}}));
+}
+
+struct WizardNextCase {
+    std::string condition;
+    std::optional<double> exact_val;
+    std::vector<Hit> expected;
+};
+
+TEST(Scanner, WizardNextScanHasNoBetween) {
+    const WizardNextCase cases[] = {
+        {"between", 15, {{base + 4, 15}}},
+        {"Between", std::nullopt, {{base + 0x10, 0}}},
+        {"increased", 0, {{base + 8, 20}, {base + 0x18, 1.00005}, {base + 0x20, 1.0002}, {base + 0x30, float_100}}},
+        {"Unchanged", 0, {{base + 4, 15}, {base + 0x10, 0}, {base + 0x14, 100}, {base + 0x18, 1.00005}, {base + 0x28, 5}}},
+        {"anything", 21, {{base + 0xC, 21}}},
+    };
+    FakeProcess fake;
+    fill_candidates(fake);
+    const auto current = candidate_matches();
+    for (const WizardNextCase& c : cases)
+        EXPECT_EQ(hits_of(wizard_next_scan(fake, fake.pid(), current, c.condition, c.exact_val)), c.expected)
+            << c.condition;
+}
+
+} // namespace
+} // namespace pv::memory
