@@ -86,9 +86,10 @@ public:
                                   std::span<std::uint8_t> out) const = 0;
 
     // Reads every range into `out`, back to back in the order given (out.size() must be the
-    // sum of the range sizes). ok[i] is set to 1 when range i was read whole, else 0; a failed
-    // range leaves its bytes unspecified and does not affect the others. Each answer equals
-    // what read_memory would give for that range alone.
+    // sum of the range sizes and ok.size() the number of ranges, else every ok[i] is 0).
+    // ok[i] is set to 1 when range i was read whole, else 0 (always 0 for a size of 0); a
+    // failed range leaves its bytes unspecified and does not affect the others. For a range
+    // of at most read_piece_size, ok[i] is 1 exactly when read_memory would answer all of it.
     virtual void read_gather(std::uint32_t pid, std::span<const GatherRange> ranges,
                              std::span<std::uint8_t> out, std::span<std::uint8_t> ok) const = 0;
 

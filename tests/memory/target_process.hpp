@@ -136,6 +136,7 @@ public:
 
     // `count` bytes at `address` as the target itself sees them.
     std::vector<std::uint8_t> read(std::uint64_t address, std::size_t count) {
+        if (count == 0) return {};
         const std::string answer =
             command("read " + std::to_string(address) + " " + std::to_string(count));
         if (answer.size() != 2 * count || answer.rfind("error", 0) == 0)

@@ -27,8 +27,9 @@ std::string perms_at(std::uint32_t pid, std::uint64_t address) {
 
 std::string cmdline_of(std::uint32_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
-    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return all.substr(0, all.find('\0'));
+    std::string first;
+    std::getline(in, first, '\0');
+    return first;
 }
 
 TEST(TargetProcess, RegionsHaveTheProtectionsTheyClaim) {

@@ -17,7 +17,8 @@
 //   edge       one read-write page directly followed by "noaccess"
 //   noaccess   one page with no access
 //   file       only with --map-file PATH: that file mapped read-only (private)
-//   resident   only with --resident-mb N: N MiB read-write, every page touched
+//   resident   only with --resident-mb N: N MiB read-write, the first byte of every page 1,
+//              directly followed by one unmapped page
 // Slot values at start: int32 786431921, float 3141.5927, double 2718.281828459045,
 // int64 1234605616436508552 (0x1122334455667788), byte 167 (0xA7), ro_int32 195948557,
 // shared_int32 464367618. The code bytes are built at run time, so they occur once in the process.
@@ -357,8 +358,11 @@ void set_up(const char* map_file, unsigned long resident_mb) {
     }
 
     if (resident_mb != 0) {
+        // [resident][one unmapped page][fence]
         const std::size_t size = resident_mb * kib * kib;
-        std::uint8_t* big = map_pages(size, PROT_READ | PROT_WRITE);
+        std::uint8_t* big = map_pages(size + 2 * page_size, PROT_NONE);
+        protect(big, size, PROT_READ | PROT_WRITE);
+        if (munmap(big + size, page_size) != 0) die("munmap");
         for (std::size_t i = 0; i < size; i += page_size) big[i] = 1;
         regions["resident"] = region_of(big, size);
     }

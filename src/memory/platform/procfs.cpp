@@ -1,0 +1,177 @@
+#include "memory/platform/procfs.hpp"
+
+#include "memory/process.hpp"
+
+#include <sys/stat.h>
+
+#include <charconv>
+
+namespace pv::memory::procfs {
+namespace {
+
+constexpr std::string_view replacement = "\xEF\xBF\xBD";
+constexpr std::string_view deleted_suffix = " (deleted)";
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+void skip_blanks(std::string_view& text) {
+    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+}
+
+std::string_view take_word(std::string_view& text) {
+    skip_blanks(text);
+    std::size_t n = 0;
+    while (n < text.size() && !is_blank(text[n])) ++n;
+    std::string_view word = text.substr(0, n);
+    text.remove_prefix(n);
+    return word;
+}
+
+template <typename T>
+bool parse_number(std::string_view text, T& out, int base) {
+    if (text.empty()) return false;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out, base);
+    return error == std::errc{} && end == text.data() + text.size();
+}
+
+} // namespace
+
+std::optional<std::uint64_t> stat_flags(std::string_view stat) {
+    const auto close = stat.rfind(')');
+    if (close == std::string_view::npos) return std::nullopt;
+    std::string_view rest = stat.substr(close + 1);
+    // state, ppid, pgrp, session, tty_nr, tpgid, then flags.
+    std::string_view word;
+    for (int i = 0; i < 7; ++i) word = take_word(rest);
+    std::uint64_t flags = 0;
+    if (!parse_number(word, flags, 10)) return std::nullopt;
+    return flags;
+}
+
+std::string valid_utf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        if (lead < 0x80) {
+            out += static_cast<char>(lead);
+            ++i;
+            continue;
+        }
+        std::size_t length = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            if (lead == 0xE0) low = 0xA0;
+            if (lead == 0xED) high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            if (lead == 0xF0) low = 0x90;
+            if (lead == 0xF4) high = 0x8F;
+        }
+        if (length == 0) {
+            out += replacement;
+            ++i;
+            continue;
+        }
+        std::size_t good = 1;
+        while (good < length && i + good < bytes.size()) {
+            const auto next = static_cast<unsigned char>(bytes[i + good]);
+            const unsigned char lo = good == 1 ? low : 0x80;
+            const unsigned char hi = good == 1 ? high : 0xBF;
+            if (next < lo || next > hi) break;
+            ++good;
+        }
+        if (good == length) {
+            out.append(bytes.substr(i, length));
+        } else {
+            out += replacement;
+        }
+        i += good;
+    }
+    return out;
+}
+
+std::string process_name(std::string_view cmdline, std::string_view comm) {
+    std::string_view first = cmdline.substr(0, cmdline.find('\0'));
+    const auto separator = first.find_last_of("/\\");
+    if (separator != std::string_view::npos) first.remove_prefix(separator + 1);
+    if (first.empty()) {
+        first = comm;
+        if (!first.empty() && first.back() == '\n') first.remove_suffix(1);
+    }
+    return valid_utf8(first);
+}
+
+std::optional<MapsLine> parse_maps_line(std::string_view line) {
+    if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+    std::string_view rest = line;
+    const std::string_view range = take_word(rest);
+    const std::string_view perms = take_word(rest);
+    const std::string_view offset = take_word(rest);
+    const std::string_view device = take_word(rest);
+    const std::string_view inode = take_word(rest);
+    const auto dash = range.find('-');
+    MapsLine out;
+    std::uint64_t number = 0;
+    if (dash == std::string_view::npos || !parse_number(range.substr(0, dash), out.start, 16) ||
+        !parse_number(range.substr(dash + 1), out.end, 16) || out.end < out.start ||
+        perms.size() != 4 || !parse_number(offset, number, 16) ||
+        device.find(':') == std::string_view::npos || !parse_number(inode, number, 10))
+        return std::nullopt;
+    out.perms = perms;
+    skip_blanks(rest);
+    out.path = rest;
+    return out;
+}
+
+std::vector<MapsLine> parse_maps(std::string_view text) {
+    std::vector<MapsLine> lines;
+    while (!text.empty()) {
+        const auto newline = text.find('\n');
+        const std::string_view line = text.substr(0, newline);
+        if (auto parsed = parse_maps_line(line)) lines.push_back(std::move(*parsed));
+        if (newline == std::string_view::npos) break;
+        text.remove_prefix(newline + 1);
+    }
+    return lines;
+}
+
+std::uint32_t protection_from_perms(std::string_view perms) {
+    if (perms.size() < 3) return protection::no_access;
+    const bool r = perms[0] == 'r';
+    const bool w = perms[1] == 'w';
+    const bool x = perms[2] == 'x';
+    if (w) return x ? protection::execute_read_write : protection::read_write;
+    if (x) return r ? protection::execute_read : protection::execute;
+    return r ? protection::read_only : protection::no_access;
+}
+
+std::string_view without_deleted(std::string_view path) {
+    if (path.ends_with(deleted_suffix)) path.remove_suffix(deleted_suffix.size());
+    return path;
+}
+
+bool is_device_mapping(std::string_view path) {
+    if (path == "[vsyscall]") return true;
+    const std::string_view file = without_deleted(path);
+    if (!file.starts_with("/dev/") || file == "/dev/zero" || file.starts_with("/dev/shm/"))
+        return false;
+    struct stat info {};
+    if (stat(std::string(file).c_str(), &info) != 0) return true;
+    return S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode);
+}
+
+bool is_module_mapping(std::string_view path) {
+    if (!path.starts_with('/')) return false;
+    const std::string_view file = without_deleted(path);
+    if (file == "/dev/zero" || file.starts_with("/SYSV") || file.starts_with("/memfd:"))
+        return false;
+    return !is_device_mapping(path);
+}
+
+} // namespace pv::memory::procfs

@@ -1,0 +1,58 @@
+// Readers for the text of /proc/PID files, kept apart from the system calls so they can be tested.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pv::memory::procfs {
+
+// The kernel-thread bit of the flags field in /proc/PID/stat.
+inline constexpr std::uint64_t pf_kthread = 0x00200000;
+
+// The flags field (the ninth) of a /proc/PID/stat line; counted after the last ")", since the
+// command name before it may hold blanks and parentheses. None when the line is malformed.
+std::optional<std::uint64_t> stat_flags(std::string_view stat);
+
+// `bytes` with every ill-formed UTF-8 sequence replaced by U+FFFD (one per maximal subpart).
+std::string valid_utf8(std::string_view bytes);
+
+// The name a process is listed under: the last component of the first NUL-separated argument
+// of `cmdline`, split at both "/" and "\", else `comm` without its trailing newline. Bytes that
+// are not UTF-8 become U+FFFD. May be empty.
+std::string process_name(std::string_view cmdline, std::string_view comm);
+
+// One line of /proc/PID/maps.
+struct MapsLine {
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;
+    std::string perms; // four letters, such as "rw-p"
+    std::string path;  // may hold blanks and end in " (deleted)"; empty for anonymous memory
+};
+
+// None when the line does not have the kernel's shape.
+std::optional<MapsLine> parse_maps_line(std::string_view line);
+
+// Every well-formed line of a maps text, in the order given.
+std::vector<MapsLine> parse_maps(std::string_view text);
+
+// The page-protection word for the permission letters: r-- 0x02, rw- and -w- 0x04, r-x 0x20,
+// rwx and -wx 0x40, --x 0x10, --- 0x01.
+std::uint32_t protection_from_perms(std::string_view perms);
+
+// `path` without a trailing " (deleted)".
+std::string_view without_deleted(std::string_view path);
+
+// Whether the mapping must never be read or written: a character or block device (other than
+// /dev/zero, also when shown as deleted) or [vsyscall]. Reading a device mapping can hang or have
+// side effects. Only paths under /dev/ are looked up with stat(); one that cannot be looked up
+// counts as a device, except /dev/shm/ files, which are ordinary memory.
+bool is_device_mapping(std::string_view path);
+
+// Whether the mapping is of a file that counts as a module: an absolute path that is not a
+// device and not anonymous shared memory shown under a file name (/SYSV..., /memfd:...).
+bool is_module_mapping(std::string_view path);
+
+} // namespace pv::memory::procfs

@@ -1,0 +1,367 @@
+#include "memory/process.hpp"
+#include "memory/target_process.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+
+namespace pv::memory::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const ProcessAccess& access() { return system_process_access(); }
+
+// The permission letters of the /proc/PID/maps line covering `address`, or "".
+std::string perms_at(std::uint32_t pid, std::uint64_t address) {
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    for (std::string line; std::getline(maps, line);) {
+        std::uint64_t start = 0;
+        std::uint64_t end = 0;
+        char dash = 0;
+        std::string perms;
+        std::istringstream in(line);
+        in >> std::hex >> start >> dash >> end >> perms;
+        if (address >= start && address < end) return perms;
+    }
+    return "";
+}
+
+// A fresh directory under the system's temporary folder, removed with everything in it.
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "pv-process-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+std::vector<std::uint8_t> le_bytes(std::uint32_t value) {
+    std::vector<std::uint8_t> bytes(4);
+    std::memcpy(bytes.data(), &value, 4);
+    return bytes;
+}
+
+// Where a read goes, worked out from the target's layout.
+struct ReadCase {
+    const char* name;
+    std::function<std::uint64_t(const TargetProcess&)> address;
+    std::uint64_t size;
+    std::optional<std::size_t> answered; // bytes answered, or none
+};
+
+TEST(LinuxProcessAccess, ReadsKeepWholePiecesOnly) {
+    TargetProcess target;
+    const auto slot = [](const char* name) {
+        return [name](const TargetProcess& t) { return t.slot(name); };
+    };
+    const auto base = [](const char* name, std::int64_t delta = 0) {
+        return [name, delta](const TargetProcess& t) {
+            return t.region(name).base + static_cast<std::uint64_t>(delta);
+        };
+    };
+    const ReadCase cases[] = {
+        {"a whole region", base("rw"), 65536, 65536},
+        {"an int32 in read-write memory", slot("int32"), 4, 4},
+        {"read-only memory", slot("ro_int32"), 4, 4},
+        {"code", slot("code"), 36, 36},
+        {"a second piece that is unmapped", base("split"), 100000, 65536},
+        {"a first piece that runs into the hole", base("split", 100), 100000, std::nullopt},
+        {"a short last piece that ends at the hole", base("split", 100), 65436, 65436},
+        {"4,096 bytes that run into a no-access page", base("noaccess", -2048), 4096, std::nullopt},
+        {"a no-access page", base("noaccess"), 16, std::nullopt},
+        {"unmapped memory", base("unmapped"), 4, std::nullopt},
+        {"size 0", slot("int32"), 0, std::nullopt},
+        {"more than the bound", base("rw"), max_read_size + 1, std::nullopt},
+        {"an address near the top", [](const TargetProcess&) { return ~0ull - 8; }, 4, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const std::uint64_t address = c.address(target);
+        const auto bytes = access().read_memory(target.pid(), address, c.size);
+        ASSERT_EQ(bytes.has_value(), c.answered.has_value()) << c.name;
+        if (!bytes) continue;
+        ASSERT_EQ(bytes->size(), *c.answered) << c.name;
+        const std::size_t check = std::min<std::size_t>(bytes->size(), 4096);
+        EXPECT_EQ(std::vector<std::uint8_t>(bytes->begin(), bytes->begin() + static_cast<std::ptrdiff_t>(check)),
+                  target.read(address, check))
+            << c.name;
+    }
+}
+
+TEST(LinuxProcessAccess, ReadsSpanningSeveralBatchesOfPieces) {
+    TargetOptions options;
+    options.args = {"--resident-mb", "3"};
+    TargetProcess target(options);
+    const TargetRegion big = target.region("resident");
+    target.expect_ok("write " + std::to_string(big.end() - 3) + " 0a0b0c");
+    const auto bytes = access().read_memory(target.pid(), big.base, big.size);
+    ASSERT_TRUE(bytes);
+    ASSERT_EQ(bytes->size(), big.size);
+    EXPECT_EQ((*bytes)[0], 1);
+    EXPECT_EQ((*bytes)[target.info().at("page_size").get<std::size_t>() * 100], 1);
+    EXPECT_EQ((*bytes)[big.size - 1], 0x0c);
+
+    // The region is followed by an unmapped page: the kernel stops inside the third batch, in
+    // the last piece, which is dropped.
+    std::vector<std::uint8_t> window(big.size);
+    EXPECT_EQ(access().read_into(target.pid(), big.base + 7, window), big.size - read_piece_size);
+    EXPECT_EQ(access().read_into(target.pid(), big.base + 7, std::span(window).first(big.size - 7)),
+              big.size - 7);
+}
+
+TEST(LinuxProcessAccess, GatherAnswersEqualOneReadPerRange) {
+    TargetProcess target;
+    const TargetRegion split = target.region("split");
+    const TargetRegion rw = target.region("rw");
+    std::vector<GatherRange> ranges = {
+        {target.slot("int32"), 4},
+        {target.region("unmapped").base, 4},
+        {target.slot("float"), 4},
+        {split.end() - 2, 4},
+        {target.slot("double"), 0},
+        {target.region("noaccess").base, 8},
+        {target.slot("code"), 8},
+        {target.slot("ro_int32"), 4},
+        {target.slot("shared_int32"), 4},
+        {split.base, 65536},
+        {target.region("edge").end() - 100, 200},
+    };
+    // Enough ranges for several system calls, with failures spread among them.
+    for (std::uint64_t i = 0; i < 2500; ++i)
+        ranges.push_back(i % 7 == 3 ? GatherRange{target.region("unmapped").base + i, 4}
+                                    : GatherRange{rw.base + (i * 13) % (rw.size - 8), static_cast<std::uint32_t>(1 + i % 8)});
+    std::size_t total = 0;
+    for (const auto& r : ranges) total += r.size;
+    std::vector<std::uint8_t> out(total);
+    std::vector<std::uint8_t> ok(ranges.size(), 7);
+    access().read_gather(target.pid(), ranges, out, ok);
+
+    std::size_t offset = 0;
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+        const auto alone = access().read_memory(target.pid(), ranges[i].address, ranges[i].size);
+        ASSERT_EQ(ok[i], alone ? 1 : 0) << "range " << i;
+        if (alone) {
+            EXPECT_TRUE(std::equal(alone->begin(), alone->end(), out.begin() + static_cast<std::ptrdiff_t>(offset)))
+                << "range " << i;
+        }
+        offset += ranges[i].size;
+    }
+    EXPECT_EQ(std::vector<std::uint8_t>(ok.begin(), ok.begin() + 11),
+              (std::vector<std::uint8_t>{1, 0, 1, 0, 0, 0, 1, 1, 1, 1, 0}));
+
+    std::vector<std::uint8_t> short_out(3);
+    std::vector<std::uint8_t> flags(1, 7);
+    const GatherRange one[] = {{target.slot("int32"), 4}};
+    access().read_gather(target.pid(), one, short_out, flags);
+    EXPECT_EQ(flags[0], 0) << "an output of the wrong size reads nothing";
+}
+
+TEST(LinuxProcessAccess, WritesChangeAllOrNothingAndKeepProtections) {
+    TargetProcess target;
+    const TargetRegion split = target.region("split");
+    const struct {
+        const char* name;
+        std::uint64_t address;
+        std::vector<std::uint8_t> bytes;
+        bool written;
+        std::size_t readable; // leading bytes of the range the target can read back
+    } cases[] = {
+        {"read-write memory", target.slot("int32"), le_bytes(0x01020304), true, 4},
+        {"a read-only page", target.slot("ro_int32"), le_bytes(0x0A0B0C0D), true, 4},
+        {"code", target.slot("code"), {0x90, 0x90, 0x90}, true, 3},
+        {"no bytes", target.slot("float"), {}, true, 0},
+        {"a read-only shared page", target.slot("shared_int32"), le_bytes(7), false, 4},
+        {"unmapped memory", target.region("unmapped").base, le_bytes(7), false, 0},
+        {"a range running into unmapped memory", split.end() - 4, {1, 2, 3, 4, 5, 6, 7, 8}, false, 4},
+        {"no bytes at an unmapped address", target.region("unmapped").base, {}, false, 0},
+        {"an address that wraps", ~0ull - 1, le_bytes(7), false, 0},
+    };
+    for (const auto& c : cases) {
+        const std::string perms_before = perms_at(target.pid(), c.address);
+        const auto before = target.read(c.address, c.readable);
+        EXPECT_EQ(access().write_memory(target.pid(), c.address, c.bytes), c.written) << c.name;
+        EXPECT_EQ(perms_at(target.pid(), c.address), perms_before) << c.name;
+        const std::vector<std::uint8_t> expected =
+            c.written ? std::vector<std::uint8_t>(c.bytes.begin(), c.bytes.begin() + static_cast<std::ptrdiff_t>(c.readable))
+                      : before;
+        EXPECT_EQ(target.read(c.address, c.readable), expected) << c.name;
+    }
+    EXPECT_EQ(target.get("ro_int32"), std::to_string(0x0A0B0C0D));
+    EXPECT_EQ(target.get("shared_int32"), "464367618");
+}
+
+TEST(LinuxProcessAccess, RegionsAreTheReadableMappingsInOrder) {
+    TargetProcess target;
+    const auto regions = access().list_memory_regions(target.pid());
+    ASSERT_FALSE(regions.empty());
+    const auto covering = [&](std::uint64_t address) -> const MemoryRegion* {
+        for (const auto& r : regions)
+            if (address >= r.base && address - r.base < r.size) return &r;
+        return nullptr;
+    };
+    const struct {
+        const char* region;
+        std::optional<std::uint32_t> protect; // none: not listed
+    } cases[] = {
+        {"rw", protection::read_write},      {"ro", protection::read_only},
+        {"rx", protection::execute_read},    {"shared_ro", protection::read_only},
+        {"split", protection::read_write},   {"edge", protection::read_write},
+        {"noaccess", std::nullopt},          {"unmapped", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const TargetRegion want = target.region(c.region);
+        const MemoryRegion* got = covering(want.base);
+        ASSERT_EQ(got != nullptr, c.protect.has_value()) << c.region;
+        if (!got) continue;
+        EXPECT_EQ(got->protect, *c.protect) << c.region;
+        EXPECT_EQ(got->state, mem_commit) << c.region;
+        EXPECT_EQ(got->is_writable, (*c.protect & protection::writable_mask) != 0) << c.region;
+        EXPECT_EQ(got->is_executable, (*c.protect & protection::executable_mask) != 0) << c.region;
+        EXPECT_GE(got->base + got->size, want.end()) << c.region;
+    }
+    EXPECT_EQ(covering(0xffffffffff600000ull), nullptr) << "[vsyscall] is never listed";
+    for (std::size_t i = 1; i < regions.size(); ++i)
+        EXPECT_GE(regions[i].base, regions[i - 1].base + regions[i - 1].size);
+}
+
+TEST(LinuxProcessAccess, ModulesAreFileMappingsGroupedByPath) {
+    TempDir dir;
+    const fs::path folder = dir.path() / "Game Folder";
+    fs::create_directory(folder);
+    const fs::path file = folder / "level data.pak";
+    std::ofstream(file, std::ios::binary) << std::string(3 * 4096 + 10, 'x');
+    TargetOptions options;
+    options.args = {"--map-file", file.string()};
+    TargetProcess target(options);
+
+    const auto modules = access().get_modules(target.pid());
+    const auto named = [&](const std::string& name) -> const records::ModuleInfo* {
+        for (const auto& m : modules)
+            if (m.name == name) return &m;
+        return nullptr;
+    };
+    const records::ModuleInfo* data = named("level data.pak");
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->base_address, target.region("file").base);
+    EXPECT_EQ(data->size, 4u * 4096);
+    const records::ModuleInfo* program = named("pv_test_target");
+    ASSERT_NE(program, nullptr);
+    EXPECT_GT(program->size, 4096u);
+    for (std::size_t i = 1; i < modules.size(); ++i)
+        EXPECT_LT(modules[i - 1].base_address, modules[i].base_address);
+    for (const auto& m : modules) EXPECT_FALSE(m.name.empty());
+}
+
+TEST(LinuxProcessAccess, ProcessesAreListedUnderTheirExecutableNames) {
+    TempDir dir;
+    const fs::path link = dir.path() / "My Game.x86_64";
+    fs::create_symlink(PV_TEST_TARGET_PATH, link);
+    const struct {
+        std::string program;
+        std::string argv0;
+        std::string name;
+    } cases[] = {
+        {PV_TEST_TARGET_PATH, "C:\\Games\\Baldurs Gate 3\\bin\\bg3.exe", "bg3.exe"},
+        {PV_TEST_TARGET_PATH, "Z:\\Pal\\Binaries\\Win64\\Palworld-Win64-Shipping.exe", "Palworld-Win64-Shipping.exe"},
+        {link.string(), "", "My Game.x86_64"},
+    };
+    std::vector<std::unique_ptr<TargetProcess>> targets;
+    for (const auto& c : cases) {
+        TargetOptions options;
+        options.program = c.program;
+        options.argv0 = c.argv0;
+        options.args = {"--resident-mb", "24"};
+        targets.push_back(std::make_unique<TargetProcess>(options));
+    }
+    const auto processes = access().list_processes();
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        const auto it = std::find_if(processes.begin(), processes.end(),
+                                     [&](const auto& p) { return p.pid == targets[i]->pid(); });
+        ASSERT_NE(it, processes.end()) << cases[i].name;
+        EXPECT_EQ(it->name, cases[i].name);
+        EXPECT_EQ(it->title, cases[i].name);
+        EXPECT_GE(it->memory_mb, 24u) << cases[i].name;
+        EXPECT_LT(it->memory_mb, 24u + 64u) << cases[i].name;
+    }
+    for (std::size_t i = 1; i < processes.size(); ++i)
+        EXPECT_GE(processes[i - 1].memory_mb, processes[i].memory_mb);
+    for (const auto& p : processes) {
+        EXPECT_GT(p.pid, 4u);
+        EXPECT_FALSE(p.name.empty());
+        EXPECT_NE(p.name, "kthreadd") << "kernel threads are never listed";
+    }
+}
+
+TEST(LinuxProcessAccess, AProcessThatIsGoneAnswersNothing) {
+    auto ended = std::make_unique<TargetProcess>();
+    const std::uint64_t slot = ended->slot("int32");
+    const std::uint32_t gone = ended->pid();
+    ASSERT_EQ(ended->finish(), 0);
+    for (const std::uint32_t pid : {gone, 0u, 4194305u, 0xFFFFFFFFu}) {
+        EXPECT_TRUE(access().list_memory_regions(pid).empty()) << pid;
+        EXPECT_TRUE(access().get_modules(pid).empty()) << pid;
+        EXPECT_FALSE(access().read_memory(pid, slot, 4)) << pid;
+        EXPECT_FALSE(access().write_memory(pid, slot, le_bytes(1))) << pid;
+        std::vector<std::uint8_t> out(4);
+        std::vector<std::uint8_t> ok(1, 7);
+        const GatherRange range[] = {{slot, 4}};
+        access().read_gather(pid, range, out, ok);
+        EXPECT_EQ(ok[0], 0) << pid;
+    }
+    const auto processes = access().list_processes();
+    EXPECT_TRUE(std::none_of(processes.begin(), processes.end(), [&](const auto& p) { return p.pid == gone; }));
+}
+
+// Runs `checks` in a child process that has given up root; answers the child's exit status.
+int run_without_rights(const std::function<int()>& checks) {
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(100);
+        _exit(checks());
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 200;
+}
+
+TEST(LinuxProcessAccess, AProcessThatMayNotBeOpenedAnswersNothing) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give up its rights";
+    TargetProcess target;
+    const std::uint32_t pid = target.pid();
+    const std::uint64_t slot = target.slot("int32");
+    EXPECT_TRUE(access().enable_debug_privilege());
+    const int failures = run_without_rights([&] {
+        int failed = 0;
+        if (!access().list_memory_regions(pid).empty()) failed |= 1;
+        if (access().read_memory(pid, slot, 4)) failed |= 2;
+        if (access().write_memory(pid, slot, le_bytes(5))) failed |= 4;
+        if (access().enable_debug_privilege()) failed |= 8;
+        const auto processes = access().list_processes();
+        if (std::none_of(processes.begin(), processes.end(), [&](const auto& p) { return p.pid == pid; }))
+            failed |= 16;
+        return failed;
+    });
+    EXPECT_EQ(failures, 0) << "bits: 1 regions, 2 read, 4 write, 8 privilege, 16 listing";
+    EXPECT_EQ(target.get("int32"), "786431921");
+}
+
+} // namespace
+} // namespace pv::memory::testing

@@ -1,0 +1,164 @@
+#include "memory/platform/procfs.hpp"
+#include "memory/process.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace pv::memory::procfs {
+namespace {
+
+using namespace std::string_literals;
+
+const std::string fffd = "\xEF\xBF\xBD";
+
+TEST(Procfs, StatFlagsAreCountedAfterTheLastParenthesis) {
+    const struct {
+        std::string stat;
+        std::optional<std::uint64_t> flags;
+    } cases[] = {
+        {"1234 (bash) S 1 1234 1234 34816 5678 4194560 912 0 0 0 1 0 0 0 20 0 1 0", 4194560},
+        {"2 (kthreadd) S 0 0 0 0 -1 2129984 0 0 0 0 0 1 0 0 20 0 1 0 33", 2129984},
+        {"77 (a) b (c)) R 1 2 3 4 5 6 7", 6},
+        {"77 (Web Content) S 1 2 3 4 5 4194304\n", 4194304},
+        {"77 (x) S 1 2", std::nullopt},
+        {"77 (x) S 1 2 3 4 5 -6 7", std::nullopt},
+        {"no parenthesis here", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(stat_flags(c.stat), c.flags) << c.stat;
+    EXPECT_NE(*stat_flags(cases[1].stat) & pf_kthread, 0u);
+    EXPECT_EQ(*stat_flags(cases[0].stat) & pf_kthread, 0u);
+}
+
+TEST(Procfs, InvalidUtf8BecomesOneReplacementPerMaximalSubpart) {
+    const struct {
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"plain", "plain"},
+        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
+        {"a\xFF" "b", "a" + fffd + "b"},
+        {"\x80", fffd},
+        {"\xE2\x82z", fffd + "z"},
+        {"\xE2\x82", fffd},
+        {"\xC0\xAF", fffd + fffd},
+        {"\xED\xA0\x80", fffd + fffd + fffd},
+        {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},
+        {"\xF0\x9F\x98", fffd},
+        {"x\0y"s, "x\0y"s},
+    };
+    for (const auto& c : cases) EXPECT_EQ(valid_utf8(c.in), c.out) << c.in;
+}
+
+TEST(Procfs, ProcessNameIsTheLastComponentOfTheFirstArgument) {
+    const struct {
+        std::string cmdline;
+        std::string comm;
+        std::string name;
+    } cases[] = {
+        {"/usr/bin/bash\0-l\0"s, "bash\n", "bash"},
+        {"C:\\Games\\bg3.exe\0"s, "bg3.exe\n", "bg3.exe"},
+        {"Z:\\home\\u\\Pal\\Binaries\\Win64\\Palworld-Win64-Shipping.exe\0-x\0"s, "Palworld-Win64-\n",
+         "Palworld-Win64-Shipping.exe"},
+        {"C:/Games\\sub/game.exe\0"s, "game.exe\n", "game.exe"},
+        {"/opt/My Games/run game\0"s, "run game\n", "run game"},
+        {"nginx: worker process", "nginx\n", "nginx: worker process"},
+        {"", "kworker/0:1\n", "kworker/0:1"},
+        {"/usr/bin/\0"s, "odd\n", "odd"},
+        {"\0-x\0"s, "blank\n", "blank"},
+        {"/opt/g\xFFme\0"s, "g\n", "g" + fffd + "me"},
+        {"", "", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(process_name(c.cmdline, c.comm), c.name) << c.name;
+}
+
+TEST(Procfs, MapsLinesKeepPathsWithBlanks) {
+    struct Expected {
+        std::uint64_t start, end;
+        std::string perms, path;
+    };
+    const struct {
+        std::string line;
+        std::optional<Expected> expected;
+    } cases[] = {
+        {"7f0000000000-7f0000010000 rw-p 00000000 00:00 0 ",
+         Expected{0x7f0000000000, 0x7f0000010000, "rw-p", ""}},
+        {"00400000-00452000 r-xp 00000000 08:02 173521      /usr/bin/dbus-daemon",
+         Expected{0x400000, 0x452000, "r-xp", "/usr/bin/dbus-daemon"}},
+        {"7f1-7f2 r--p 0001a000 103:02 9  /home/u/My Games/Game Data/lib foo.so\n",
+         Expected{0x7f1, 0x7f2, "r--p", "/home/u/My Games/Game Data/lib foo.so"}},
+        {"7f1-7f2 rw-s 00000000 00:01 1034 /dev/zero (deleted)",
+         Expected{0x7f1, 0x7f2, "rw-s", "/dev/zero (deleted)"}},
+        {"ffffffffff600000-ffffffffff601000 --xp 00000000 00:00 0                  [vsyscall]",
+         Expected{0xffffffffff600000, 0xffffffffff601000, "--xp", "[vsyscall]"}},
+        {"7f2-7f1 r--p 00000000 00:00 0", std::nullopt},
+        {"7f1-7g2 r--p 00000000 00:00 0", std::nullopt},
+        {"7f1 r--p 00000000 00:00 0", std::nullopt},
+        {"7f1-7f2 r-- 00000000 00:00 0", std::nullopt},
+        {"7f1-7f2 r--p 00000000 0000 0", std::nullopt},
+        {"7f1-7f2 r--p 00000000 00:00", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = parse_maps_line(c.line);
+        ASSERT_EQ(parsed.has_value(), c.expected.has_value()) << c.line;
+        if (!parsed) continue;
+        EXPECT_EQ(parsed->start, c.expected->start) << c.line;
+        EXPECT_EQ(parsed->end, c.expected->end) << c.line;
+        EXPECT_EQ(parsed->perms, c.expected->perms) << c.line;
+        EXPECT_EQ(parsed->path, c.expected->path) << c.line;
+    }
+    const auto lines = parse_maps(cases[0].line + "\nnot a line\n" + cases[2].line);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1].path, "/home/u/My Games/Game Data/lib foo.so");
+}
+
+TEST(Procfs, PermissionLettersMapToProtectionWords) {
+    const struct {
+        const char* perms;
+        std::uint32_t protect;
+        bool writable, executable, excluded;
+    } cases[] = {
+        {"r--p", 0x02, false, false, false}, {"rw-p", 0x04, true, false, false},
+        {"-w-p", 0x04, true, false, false},  {"r-xp", 0x20, false, true, false},
+        {"rwxp", 0x40, true, true, false},   {"-wxs", 0x40, true, true, false},
+        {"--xp", 0x10, false, true, false},  {"---p", 0x01, false, false, true},
+        {"rw-s", 0x04, true, false, false},  {"", 0x01, false, false, true},
+    };
+    for (const auto& c : cases) {
+        const std::uint32_t protect = protection_from_perms(c.perms);
+        EXPECT_EQ(protect, c.protect) << c.perms;
+        const MemoryRegion region = make_region(0x1000, 0x1000, protect);
+        EXPECT_EQ(region.is_writable, c.writable) << c.perms;
+        EXPECT_EQ(region.is_executable, c.executable) << c.perms;
+        EXPECT_EQ((protect & protection::excluded_mask) != 0, c.excluded) << c.perms;
+    }
+}
+
+TEST(Procfs, DeviceMappingsAndModulesAreToldApart) {
+    const struct {
+        const char* path;
+        bool device, module;
+    } cases[] = {
+        {"/dev/null", true, false},
+        {"/dev/no-such-device-here", true, false},
+        {"[vsyscall]", true, false},
+        {"/dev/zero", false, false},
+        {"/dev/zero (deleted)", false, false},
+        {"/dev/shm/game-buffer", false, true},
+        {"/usr/lib/x86_64-linux-gnu/libc.so.6", false, true},
+        {"/home/u/My Games/engine.so (deleted)", false, true},
+        {"/SYSV00000000 (deleted)", false, false},
+        {"/memfd:wayland-shm (deleted)", false, false},
+        {"[heap]", false, false},
+        {"", false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(is_device_mapping(c.path), c.device) << c.path;
+        EXPECT_EQ(is_module_mapping(c.path), c.module) << c.path;
+    }
+}
+
+} // namespace
+} // namespace pv::memory::procfs
