@@ -7,15 +7,19 @@ import { serveDirectory, type RunningServer } from "./staticServer";
 
 const distDir = fileURLToPath(new URL("../dist", import.meta.url));
 const resultsDir = fileURLToPath(new URL("../test-results", import.meta.url));
+const LIBRARY_KEY = "pistonveil_trainers_v4_vextor";
 
 let server: RunningServer;
 let browser: Browser;
 let page: Page;
 
+const picker = () => page.getByRole("combobox", { name: "Target process" });
+
 beforeAll(async () => {
   server = await serveDirectory(distDir);
   browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args: ["--no-sandbox"] });
   page = await browser.newPage({ viewport: { width: 1180, height: 780 } });
+  await page.goto(server.url);
 });
 
 afterAll(async () => {
@@ -24,11 +28,60 @@ afterAll(async () => {
 });
 
 describe("the page outside the shell", () => {
-  it("draws the application into the root element", async () => {
-    await page.goto(server.url);
+  it("draws the header with its banner, tabs and picker", async () => {
     expect(await page.title()).toBe("brassy-whelk");
-    await page.locator("#root section").waitFor();
+    await expect(page.getByText("PISTONVEIL", { exact: true }).isVisible()).resolves.toBe(true);
+    const tabs = await page.locator("header nav button").allTextContents();
+    expect(tabs).toEqual(["🕹️ Dashboard", "🔮 Alchemist Wizard", "⚙️ Workshop", "☁️ Aether Cloud"]);
+    // The families come with the page: each loads from its own shipped file.
+    const fonts = await page.evaluate(() =>
+      Promise.all(
+        ["Inter", "JetBrains Mono", "Rajdhani"].map(async (family) => {
+          const faces = await document.fonts.load(`800 16px "${family}"`);
+          return faces.map((face) => `${face.family} ${face.weight} ${face.status}`);
+        }),
+      ),
+    );
+    expect(fonts).toEqual([["Inter 800 loaded"], ["JetBrains Mono 800 loaded"], ["Rajdhani 700 800 loaded"]]);
+  });
+
+  it("attaches to bg3.exe from the simulator's process list on the first refresh", async () => {
+    await page.waitForFunction(() => document.querySelectorAll("select option").length === 9);
+    expect(await picker().inputValue()).toBe("6540");
+    expect(await picker().locator("option:checked").textContent()).toBe("bg3.exe (6100 MB)");
     mkdirSync(resultsDir, { recursive: true });
     await page.screenshot({ path: `${resultsDir}/app.png` });
+  });
+
+  it("shows the reset button from 1280 px on", async () => {
+    const reset = page.getByTitle("Reset all games to official Vextor dataset");
+    expect(await reset.isVisible()).toBe(false);
+    await page.setViewportSize({ width: 1280, height: 780 });
+    expect(await reset.isVisible()).toBe(true);
+    await page.screenshot({ path: `${resultsDir}/app-1280.png` });
+    await page.setViewportSize({ width: 1180, height: 780 });
+  });
+
+  it("keeps the stored library across a reload", async () => {
+    const ownLibrary = [
+      {
+        id: "steam_tools",
+        title: "Steam Tools",
+        executable: "steam.exe",
+        version: "1",
+        author: "me",
+        cheats: [],
+      },
+    ];
+    await page.evaluate(([key, text]) => localStorage.setItem(key, text), [
+      LIBRARY_KEY,
+      JSON.stringify(ownLibrary),
+    ] as const);
+    await page.reload();
+    await page.waitForFunction(() => document.querySelectorAll("select option").length === 9);
+    // The reloaded root attaches by the stored library, whose only trainer finds steam.exe.
+    expect(await picker().inputValue()).toBe("4120");
+    const stored = await page.evaluate((key) => localStorage.getItem(key), LIBRARY_KEY);
+    expect(JSON.parse(stored ?? "null")).toEqual(ownLibrary);
   });
 });
