@@ -39,7 +39,7 @@ TEST(TargetProcess, RegionsHaveTheProtectionsTheyClaim) {
         const char* perms;
     } cases[] = {
         {"rw", "rw-p"},       {"ro", "r--p"},    {"rx", "r-xp"},       {"shared_ro", "r--s"},
-        {"split", "rw-p"},    {"edge", "rw-p"},  {"noaccess", "---p"}, {"unmapped", ""},
+        {"split", "rw-p"},    {"edge", "rw-p"},  {"noaccess", "---p"}, {"after", "rw-p"},   {"unmapped", ""},
     };
     for (const auto& c : cases) {
         const TargetRegion r = target.region(c.region);
@@ -48,6 +48,7 @@ TEST(TargetProcess, RegionsHaveTheProtectionsTheyClaim) {
     }
     EXPECT_EQ(target.region("split").end(), target.region("unmapped").base);
     EXPECT_EQ(target.region("edge").end(), target.region("noaccess").base);
+    EXPECT_EQ(target.region("noaccess").end(), target.region("after").base);
 }
 
 TEST(TargetProcess, SlotsHoldTheirValuesAndTakeNewOnes) {

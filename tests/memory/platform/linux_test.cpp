@@ -143,8 +143,21 @@ TEST(LinuxProcessAccess, GatherAnswersEqualOneReadPerRange) {
         {target.slot("shared_int32"), 4},
         {split.base, 65536},
         {target.region("edge").end() - 100, 200},
+        // Nearby ranges are read together; where that read stops decides which fail.
+        {target.region("noaccess").base - 2, 3502},
+        {target.region("after").base, 4},
+        {target.region("edge").end() - 8, 4},
+        {target.region("noaccess").base + 100, 4},
+        {target.region("after").base + 8, 4},
+        {split.base + 60000, 8000},
+        {~0ull - 2, 4},
     };
-    // Enough ranges for several system calls, with failures spread among them.
+    const std::vector<std::uint8_t> expected = {1, 0, 1, 0, 0, 0, 1, 1, 1, 1, 0, 0, 1, 1, 0, 1, 0, 0};
+    // Dense runs, as after a first scan for a common value: one into the hole, one over a
+    // whole region.
+    for (std::uint64_t k = 0; k < 300; ++k) ranges.push_back({split.end() - 600 + 4 * k, 4});
+    for (std::uint64_t k = 0; k < rw.size / 4; ++k) ranges.push_back({rw.base + 4 * k, 4});
+    // Ranges out of order, with failures spread among them.
     for (std::uint64_t i = 0; i < 2500; ++i)
         ranges.push_back(i % 7 == 3 ? GatherRange{target.region("unmapped").base + i, 4}
                                     : GatherRange{rw.base + (i * 13) % (rw.size - 8), static_cast<std::uint32_t>(1 + i % 8)});
@@ -164,8 +177,9 @@ TEST(LinuxProcessAccess, GatherAnswersEqualOneReadPerRange) {
         }
         offset += ranges[i].size;
     }
-    EXPECT_EQ(std::vector<std::uint8_t>(ok.begin(), ok.begin() + 11),
-              (std::vector<std::uint8_t>{1, 0, 1, 0, 0, 0, 1, 1, 1, 1, 0}));
+    EXPECT_EQ(std::vector<std::uint8_t>(ok.begin(), ok.begin() + static_cast<std::ptrdiff_t>(expected.size())),
+              expected);
+    EXPECT_EQ(std::count(ok.begin() + 18, ok.begin() + 318, 1), 150);
 
     std::vector<std::uint8_t> short_out(3);
     std::vector<std::uint8_t> flags(1, 7);

@@ -15,7 +15,8 @@
 //              100,000 bytes at split.base reads its first piece only
 //   unmapped   64 KiB that is not mapped (fenced on both sides, so nothing lands there)
 //   edge       one read-write page directly followed by "noaccess"
-//   noaccess   one page with no access
+//   noaccess   one page with no access, directly followed by "after"
+//   after      one read-write page
 //   file       only with --map-file PATH: that file mapped read-only (private)
 //   resident   only with --resident-mb N: N MiB read-write, the first byte of every page 1,
 //              directly followed by one unmapped page
@@ -367,24 +368,28 @@ void set_up(const char* map_file, unsigned long resident_mb) {
         regions["resident"] = region_of(big, size);
     }
 
-    // One reservation, fenced: [fence][split 64K][hole 64K][edge page][noaccess page][fence].
+    // One reservation, fenced: [fence][split 64K][hole 64K][edge][noaccess][after][fence].
     // The fences, and mapping this last, keep the kernel from placing later mappings into the hole.
     const std::size_t fence = page_size;
-    const std::size_t total = fence + 64 * kib + 64 * kib + 2 * page_size + fence;
+    const std::size_t total = fence + 64 * kib + 64 * kib + 3 * page_size + fence;
     std::uint8_t* block = map_pages(total, PROT_NONE);
     std::uint8_t* split = block + fence;
     std::uint8_t* hole = split + 64 * kib;
     std::uint8_t* edge = hole + 64 * kib;
     std::uint8_t* noaccess = edge + page_size;
+    std::uint8_t* after = noaccess + page_size;
     protect(split, 64 * kib, PROT_READ | PROT_WRITE);
     for (std::size_t i = 0; i < 64 * kib; ++i) split[i] = static_cast<std::uint8_t>(i * 7 + 3);
     if (munmap(hole, 64 * kib) != 0) die("munmap");
     protect(edge, page_size, PROT_READ | PROT_WRITE);
     std::memset(edge, 0x5E, page_size);
+    protect(after, page_size, PROT_READ | PROT_WRITE);
+    std::memset(after, 0xAF, page_size);
     regions["split"] = region_of(split, 64 * kib);
     regions["unmapped"] = region_of(hole, 64 * kib);
     regions["edge"] = region_of(edge, page_size);
     regions["noaccess"] = region_of(noaccess, page_size);
+    regions["after"] = region_of(after, page_size);
 
 }
 
