@@ -368,12 +368,13 @@ TEST(LinuxProcessAccess, AProcessThatMayNotBeOpenedAnswersNothing) {
         if (access().read_memory(pid, slot, 4)) failed |= 2;
         if (access().write_memory(pid, slot, le_bytes(5))) failed |= 4;
         if (access().enable_debug_privilege()) failed |= 8;
+        if (!access().get_modules(pid).empty()) failed |= 32;
         const auto processes = access().list_processes();
         if (std::none_of(processes.begin(), processes.end(), [&](const auto& p) { return p.pid == pid; }))
             failed |= 16;
         return failed;
     });
-    EXPECT_EQ(failures, 0) << "bits: 1 regions, 2 read, 4 write, 8 privilege, 16 listing";
+    EXPECT_EQ(failures, 0) << "bits: 1 regions, 2 read, 4 write, 8 privilege, 16 listing, 32 modules";
     EXPECT_EQ(target.get("int32"), "786431921");
 }
 
