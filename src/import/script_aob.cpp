@@ -1,0 +1,206 @@
+#include "import/script_aob.hpp"
+
+#include <unicode/regex.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
+#include <memory>
+
+namespace pv::import {
+namespace {
+
+// Where a pattern-scan call begins; its arguments are split by hand so that calls with a module
+// name or a start and stop address in front of the bytes are found too.
+constexpr char16_t call_head_expression[] = u"(?i)aobscan(?:module|region)?\\s*\\(";
+
+bool is_hex_digit(UChar32 c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+bool is_wildcard_char(UChar32 c) { return c == '?' || c == '*'; }
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return c - 'A' + 10;
+}
+
+// The text split at runs of Unicode white space; bad UTF-8 bytes count as U+FFFD, not as space.
+std::vector<std::string_view> split_at_white_space(std::string_view text) {
+    std::vector<std::string_view> tokens;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    int32_t index = 0;
+    int32_t token_start = -1;
+    while (index < length) {
+        const int32_t start = index;
+        UChar32 c = 0;
+        U8_NEXT_OR_FFFD(bytes, index, length, c);
+        if (u_isUWhiteSpace(c)) {
+            if (token_start >= 0) {
+                tokens.push_back(text.substr(static_cast<std::size_t>(token_start),
+                                             static_cast<std::size_t>(start - token_start)));
+            }
+            token_start = -1;
+        } else if (token_start < 0) {
+            token_start = start;
+        }
+    }
+    if (token_start >= 0) tokens.push_back(text.substr(static_cast<std::size_t>(token_start)));
+    return tokens;
+}
+
+std::optional<std::uint8_t> read_byte_token(std::string_view token) {
+    if (token.starts_with('+')) token.remove_prefix(1);
+    if (token.empty()) return std::nullopt;
+    unsigned value = 0;
+    for (char c : token) {
+        if (!is_hex_digit(static_cast<unsigned char>(c))) return std::nullopt;
+        value = value * 16 + static_cast<unsigned>(hex_value(c));
+        if (value > 0xFF) return std::nullopt;
+    }
+    return static_cast<std::uint8_t>(value);
+}
+
+// The byte pairs and "??" wildcards that a run-together or star-wildcard token stands for; none
+// when the token holds an odd run of digits beside other characters or an unknown wildcard run.
+std::optional<std::string> engine_tokens(std::string_view token) {
+    std::string out;
+    std::size_t index = 0;
+    while (index < token.size()) {
+        const bool hex = is_hex_digit(static_cast<unsigned char>(token[index]));
+        if (!hex && !is_wildcard_char(static_cast<unsigned char>(token[index]))) return std::nullopt;
+        std::size_t end = index;
+        while (end < token.size() && (hex ? is_hex_digit(static_cast<unsigned char>(token[end]))
+                                          : is_wildcard_char(static_cast<unsigned char>(token[end])))) {
+            ++end;
+        }
+        const std::string_view run = token.substr(index, end - index);
+        if (!out.empty()) out.push_back(' ');
+        if (!hex) {
+            if (run != "?" && run != "??" && run != "*" && run != "**") return std::nullopt;
+            out.append("??");
+        } else if (run.size() % 2 == 0) {
+            for (std::size_t pair = 0; pair < run.size(); pair += 2) {
+                if (pair > 0) out.push_back(' ');
+                out.append(run.substr(pair, 2));
+            }
+        } else if (run.size() == token.size()) {
+            out.append(run);
+        } else {
+            return std::nullopt;
+        }
+        index = end;
+    }
+    return out;
+}
+
+// `found` itself when the engine reads it, else its rewritten form when the engine reads that.
+std::string engine_form(std::string found) {
+    if (read_byte_pattern(found)) return found;
+    std::string rewritten;
+    for (std::string_view token : split_at_white_space(found)) {
+        const std::optional<std::string> pieces = engine_tokens(token);
+        if (!pieces) return found;
+        if (!rewritten.empty()) rewritten.push_back(' ');
+        rewritten.append(*pieces);
+    }
+    if (!read_byte_pattern(rewritten)) return found;
+    return rewritten;
+}
+
+const icu::RegexPattern* call_head_pattern() {
+    static const std::unique_ptr<icu::RegexPattern> pattern = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        UParseError parse_error{};
+        std::unique_ptr<icu::RegexPattern> compiled(
+            icu::RegexPattern::compile(icu::UnicodeString(call_head_expression), parse_error, status));
+        return U_SUCCESS(status) ? std::move(compiled) : nullptr;
+    }();
+    return pattern.get();
+}
+
+bool is_byte_list(const icu::UnicodeString& argument) {
+    if (argument.isEmpty()) return false;
+    for (int32_t index = 0; index < argument.length(); index = argument.moveIndex32(index, 1)) {
+        const UChar32 c = argument.char32At(index);
+        if (!is_hex_digit(c) && !is_wildcard_char(c) && !u_isUWhiteSpace(c)) return false;
+    }
+    return true;
+}
+
+icu::UnicodeString trim_white_space(const icu::UnicodeString& text) {
+    int32_t start = 0;
+    int32_t end = text.length();
+    while (start < end && u_isUWhiteSpace(text.char32At(start))) start = text.moveIndex32(start, 1);
+    while (end > start) {
+        const int32_t before = text.moveIndex32(end, -1);
+        if (!u_isUWhiteSpace(text.char32At(before))) break;
+        end = before;
+    }
+    return icu::UnicodeString(text, start, end - start);
+}
+
+// The byte list of the call whose arguments begin at `open`: its last argument from the second
+// on that is one. None when the call has none or is never closed.
+std::optional<icu::UnicodeString> call_byte_list(const icu::UnicodeString& script, int32_t open) {
+    std::vector<icu::UnicodeString> arguments;
+    int32_t depth = 1;
+    int32_t argument_start = open;
+    for (int32_t index = open; index < script.length(); ++index) {
+        const char16_t unit = script.charAt(index);
+        if (unit == u'(') {
+            ++depth;
+        } else if (unit == u')' && --depth == 0) {
+            arguments.emplace_back(script, argument_start, index - argument_start);
+            for (std::size_t k = arguments.size(); k-- > 1;) {
+                if (is_byte_list(arguments[k])) return arguments[k];
+            }
+            return std::nullopt;
+        } else if (unit == u',' && depth == 1) {
+            arguments.emplace_back(script, argument_start, index - argument_start);
+            argument_start = index + 1;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<PatternBytes> read_byte_pattern(std::string_view text) {
+    PatternBytes pattern;
+    for (std::string_view token : split_at_white_space(text)) {
+        if (token == "?" || token == "??") {
+            pattern.bytes.push_back(0);
+            pattern.mask.push_back(false);
+            continue;
+        }
+        const std::optional<std::uint8_t> byte = read_byte_token(token);
+        if (!byte) return std::nullopt;
+        pattern.bytes.push_back(*byte);
+        pattern.mask.push_back(true);
+    }
+    if (pattern.bytes.empty()) return std::nullopt;
+    return pattern;
+}
+
+std::optional<std::string> find_script_aob(std::string_view script) {
+    const icu::RegexPattern* pattern = call_head_pattern();
+    if (pattern == nullptr || script.empty()) return std::nullopt;
+    const icu::UnicodeString text =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(script.data(), static_cast<int32_t>(script.size())));
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(text, status));
+    if (U_FAILURE(status)) return std::nullopt;
+    while (matcher->find(status) && U_SUCCESS(status)) {
+        const int32_t open = matcher->end(status);
+        if (U_FAILURE(status)) return std::nullopt;
+        if (const std::optional<icu::UnicodeString> bytes = call_byte_list(text, open)) {
+            std::string found;
+            trim_white_space(*bytes).toUTF8String(found);
+            return engine_form(std::move(found));
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace pv::import

@@ -1,0 +1,100 @@
+#include "import/script_aob.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pv::import {
+namespace {
+
+struct AobCase {
+    const char* script;
+    std::optional<std::string> aob;
+};
+
+TEST(FindScriptAob, TakesTheByteListOfTheFirstCallThatHasOne) {
+    const AobCase cases[] = {
+        {"aobscan(INJECT, 48 8B ?? 05 )", "48 8B ?? 05"},
+        {"AOBSCANMODULE(x, 90 90)", "90 90"},
+        {"aobscanmodule(x,m,90 90)", "90 90"},
+        {"aobscanmodule(INJECTION_ALL_ITEMS,nw.dll,8B 44 B8 07 8B 4D DC) // should be unique",
+         "8B 44 B8 07 8B 4D DC"},
+        {"aobscanregion(name, 00400000, 7FFFFFFF, 90 ?? 90)", "90 ?? 90"},
+        {"aobscan(cheat1_entry,55 8B EC 57,\"+W+X\")", "55 8B EC 57"},
+        // A module name that is spelled in hexadecimal digits is still not the last byte list.
+        {"aobscanmodule(x, cafe, 90 91)", "90 91"},
+        {"aobscan (x,\n  48 8B\r\n  05\n)", "48 8B\r\n  05"},
+        {"aobscan(x, )", ""},
+        {"aobscan(x, 90 90)\naobscan(y, 91 91)", "90 90"},
+        {"aobscanmodule(x, game.exe)\naobscan(y, 91 91)", "91 91"},
+        {"aobscanregion(x, game.exe+(10), game.exe+20, 90 90)", "90 90"},
+        // Case folds as Unicode folds it, and Unicode white space counts as white space.
+        {"AobScan\u00A0(x,\u00A048 8B\u2003)", "48 8B"},
+        {"aob\u017Fcan(x, 90)", "90"},
+        {"aobscan(x,)", std::nullopt},
+        {"aobscan(x, 90 90", std::nullopt},
+        {"aobscanmodule(x, game.exe, \"+W\")", std::nullopt},
+        {"alloc(newmem,$1000)\nnewmem:\n  jmp return", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const AobCase& c : cases) {
+        SCOPED_TRACE(c.script);
+        EXPECT_EQ(find_script_aob(c.script), c.aob);
+    }
+}
+
+TEST(FindScriptAob, WritesPatternsTheEngineCannotReadInItsForm) {
+    const AobCase cases[] = {
+        {"aobscan(x, F30F116E)", "F3 0F 11 6E"},
+        {"aobscan(x, 48 8B * ?)", "48 8B ?? ??"},
+        {"aobscan(x, 48**05 F3?0F)", "48 ?? 05 F3 ?? 0F"},
+        {"aobscan(x, 48 8B 5 *)", "48 8B 5 ??"},
+        // Already readable: kept as written.
+        {"aobscan(x, 48 8b ? 05 A)", "48 8b ? 05 A"},
+        // Neither readable nor made readable by the rewrite: kept as found.
+        {"aobscan(x, F30F1)", "F30F1"},
+        {"aobscan(x, 48 ??? 05)", "48 ??? 05"},
+        {"aobscan(x, 48 8B5 90)", "48 8B5 90"},
+    };
+    for (const AobCase& c : cases) {
+        SCOPED_TRACE(c.script);
+        EXPECT_EQ(find_script_aob(c.script), c.aob);
+    }
+}
+
+struct PatternCase {
+    const char* text;
+    std::optional<std::vector<int>> bytes;  // -1 stands for a wildcard
+};
+
+TEST(ReadBytePattern, ReadsTheEngineGrammar) {
+    const std::vector<int> five = {0x48, 0x8B, -1, -1, 0x90};
+    const PatternCase cases[] = {
+        {"48 8B ?? ?? 90", five},
+        {"48 8b ? ? 90", five},
+        {"\t48   8B\n??\u00A0??  90 ", five},
+        {"0A 00a A +a", std::vector<int>{0x0A, 0x0A, 0x0A, 0x0A}},
+        {"8G", std::nullopt},
+        {"100", std::nullopt},
+        {"-1", std::nullopt},
+        {"+", std::nullopt},
+        {"???", std::nullopt},
+        {"?A", std::nullopt},
+        {"", std::nullopt},
+        {" \n ", std::nullopt},
+    };
+    for (const PatternCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::optional<PatternBytes> pattern = read_byte_pattern(c.text);
+        ASSERT_EQ(pattern.has_value(), c.bytes.has_value());
+        if (!pattern) continue;
+        std::vector<int> read;
+        for (std::size_t i = 0; i < pattern->bytes.size(); ++i) read.push_back(pattern->mask[i] ? pattern->bytes[i] : -1);
+        EXPECT_EQ(read, *c.bytes);
+    }
+}
+
+} // namespace
+} // namespace pv::import
