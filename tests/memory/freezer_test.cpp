@@ -1,6 +1,7 @@
 #include "memory/fake_process.hpp"
 #include "memory/freezer.hpp"
 #include "memory/frozen_table.hpp"
+#include "memory/target_process.hpp"
 
 #include <gtest/gtest.h>
 
@@ -200,6 +201,37 @@ TEST(ProcessFreezer, ConcurrentFirstUsesShareOneTable) {
 }
 
 TEST(ProcessFreezer, FirstListIsEmpty) { EXPECT_TRUE(list_frozen().empty()); }
+
+TEST(FreezerInTarget, HoldsAValueTheTargetKeepsChanging) {
+    testing::TargetProcess target;
+    target.expect_ok("tick int32 20");
+    freeze_value_int32("hp", target.pid(), target.slot("int32"), 4242);
+    // The target adds one every 20 ms; the writer puts 4242 back after each of its passes.
+    for (int change = 0; change < 3; ++change) {
+        EXPECT_TRUE(eventually([&] { return target.get("int32") != "4242"; }));
+        EXPECT_TRUE(eventually([&] { return target.get("int32") == "4242"; }));
+    }
+    EXPECT_TRUE(unfreeze_value("hp"));
+}
+
+TEST(FreezerInTarget, AnEntryForAnExitedTargetStaysListed) {
+    testing::TargetProcess gone;
+    testing::TargetProcess alive;
+    freeze_value_int32("gone", gone.pid(), gone.slot("int32"), 1);
+    freeze_value_float("alive", alive.pid(), alive.slot("float"), 2.5f);
+    gone.finish();
+    // Passes run on: the live target's value is put back after each change.
+    for (const char* change : {"7", "8"}) {
+        alive.set("float", change);
+        EXPECT_TRUE(eventually([&] { return alive.get("float") == "2.5"; }));
+    }
+    const auto entries = list_frozen();
+    EXPECT_EQ(entries.size(), 2u);
+    EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [](const auto& e) { return e.id == "gone"; }));
+    EXPECT_TRUE(unfreeze_value("gone"));
+    ASSERT_EQ(list_frozen().size(), 1u);
+    EXPECT_EQ(list_frozen()[0].id, "alive");
+}
 
 } // namespace
 } // namespace pv::memory
