@@ -439,8 +439,18 @@ private:
         reader.mark_markup();
     }
     static void XMLCALL on_instruction(void* data, const XML_Char*, const XML_Char*) { on_comment(data, nullptr); }
-    static void XMLCALL on_default(void* data, const XML_Char*, int) { self(data).mark_markup(); }
-    static void XMLCALL on_skipped_entity(void* data, const XML_Char*, int) {
+    // Besides the document type's pieces, expat hands over here the references to external
+    // entities that it does not load; they are unknown entities like any other.
+    static void XMLCALL on_default(void* data, const XML_Char* text, int length) {
+        TableReader& reader = self(data);
+        if (reader.root_started_ && length > 0 && text[0] == '&') {
+            on_skipped_entity(data, text, 0);
+        } else {
+            reader.mark_markup();
+        }
+    }
+    static void XMLCALL on_skipped_entity(void* data, const XML_Char*, int is_parameter_entity) {
+        if (is_parameter_entity != 0) return;
         TableReader& reader = self(data);
         const std::size_t at = reader.event_position();
         const std::size_t length = reader.event_length();

@@ -241,6 +241,8 @@ TEST(ParseCeTable, ReaderAndUnescapeErrorsEndTheImport) {
          {"`name`"}},
         {"<!DOCTYPE t SYSTEM \"t.dtd\"><CheatTable><Description>&name;</Description></CheatTable>", false,
          {"`name`"}},
+        {"<!DOCTYPE t [<!ENTITY file SYSTEM \"file:///etc/hostname\">]><CheatTable>&file;</CheatTable>", false,
+         {"`file`"}},
         {"<CheatTable>text &amp", false, {"`&`"}},
         {"Tom & Jerry", false, {"`&`", "byte 4 of the text"}},
         {"Tom &copy; Jerry <CheatTable/>", false, {"`copy`"}},
