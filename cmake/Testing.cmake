@@ -1,12 +1,15 @@
 # Test helpers: pv_add_test for GoogleTest executables, pv_add_fuzzer for libFuzzer targets.
 # Each is a no-op in a build that does not ask for its kind.
 
-# pv_add_test(NAME SOURCES ... LIBS ... [LABELS ...])
+# pv_add_test(NAME SOURCES ... LIBS ... [LABELS ...] [SLOW_TESTS gtest-filter])
+# SLOW_TESTS names the tests that take seconds (waiting out a time limit): they get the label
+# "slow" in place of the others and a high cost, so a parallel ctest starts them first and the
+# quick ones run beside them.
 function(pv_add_test name)
     if(NOT PV_BUILD_TESTS)
         return()
     endif()
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "" "SLOW_TESTS" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock
@@ -16,7 +19,15 @@ function(pv_add_test name)
     if(ARG_LABELS)
         set(labels ${ARG_LABELS})
     endif()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${labels}")
+    if(ARG_SLOW_TESTS)
+        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${ARG_SLOW_TESTS}"
+                             PROPERTIES LABELS "${labels}")
+        # One label only: gtest_discover_tests flattens a list given in PROPERTIES.
+        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${ARG_SLOW_TESTS}"
+                             PROPERTIES LABELS slow COST 1000)
+    else()
+        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${labels}")
+    endif()
 endfunction()
 
 # Where tests find the sources, the shared fixtures and the build.

@@ -1,20 +1,144 @@
 #include "cloud/client.hpp"
-#include "cloud/runtime.hpp"
+#include "cloud/http_status.hpp"
+#include "cloud/text_decode.hpp"
+#include "cloud/transfer.hpp"
+#include "records/json_write.hpp"
+#include "records/text_reader.hpp"
+
+#include <initializer_list>
+#include <string_view>
+#include <utility>
 
 namespace pv::cloud {
+namespace {
+
+// What each exchange says when it fails; "{}" marks where a value goes.
+struct Messages {
+    std::string_view send;    // {e} (the trainer's also starts with the game id)
+    std::string_view status;  // {status}
+    std::string_view body;    // {e}
+};
+
+constexpr Messages kIndexMessages{
+    "Failed to reach cloud server: {}",
+    "Server returned HTTP {}",
+    "Failed to parse index JSON: {}",
+};
+constexpr Messages kTrainerMessages{
+    "Failed to download trainer {}: {}",
+    "Trainer not found (HTTP {})",
+    "Failed to parse trainer JSON: {}",
+};
+constexpr Messages kSubmitMessages{
+    "Failed to submit cheat to cloud: {}",
+    "Submission failed (HTTP {})",
+    "{}",
+};
+
+// Puts the values into the pattern's "{}" slots in order; the values themselves are not scanned.
+std::string fill(std::string_view pattern, std::initializer_list<std::string_view> values) {
+    std::string out;
+    auto value = values.begin();
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern.compare(i, 2, "{}") == 0 && value != values.end()) {
+            out += *value++;
+            ++i;
+        } else {
+            out += pattern[i];
+        }
+    }
+    return out;
+}
+
+// The failure text of an outcome that did not end in a readable body, or nullopt.
+std::optional<std::string> failure_text(const HttpOutcome& outcome, const Messages& messages,
+                                        std::initializer_list<std::string_view> send_prefix) {
+    switch (outcome.stage) {
+    case HttpOutcome::Stage::Done: return std::nullopt;
+    case HttpOutcome::Stage::Send:
+        if (send_prefix.size() == 0) return fill(messages.send, {outcome.description});
+        return fill(messages.send, {*send_prefix.begin(), outcome.description});
+    case HttpOutcome::Stage::Status: return fill(messages.status, {status_text(outcome.status)});
+    case HttpOutcome::Stage::Body: return fill(messages.body, {outcome.description});
+    }
+    return std::nullopt;
+}
+
+HttpRequest get(const ClientOptions& options, std::string path) {
+    HttpRequest request;
+    request.url = options.base_url + path;
+    request.ca_file = options.ca_file;
+    return request;
+}
+
+} // namespace
 
 ClientOptions default_client_options() { return {PV_CLOUD_BASE_URL, {}}; }
 
-void fetch_cloud_index(const ClientOptions&, Completion<records::CloudIndexResponse> done) {
-    post_task([done = std::move(done)] { done(Error{"Failed to send request: not available"}); });
+std::string encode_path_segment(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+                                (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' ||
+                                byte == '_' || byte == '~';
+        if (unreserved) {
+            out += c;
+        } else {
+            out += '%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0x0F];
+        }
+    }
+    return out;
 }
 
-void fetch_cloud_trainer(const ClientOptions&, std::string, Completion<records::TrainerManifest> done) {
-    post_task([done = std::move(done)] { done(Error{"Failed to send request: not available"}); });
+void fetch_cloud_index(const ClientOptions& options, Completion<records::CloudIndexResponse> done) {
+    start_exchange(get(options, "/trainers/index.json"), [done = std::move(done)](HttpOutcome outcome) {
+        if (auto failure = failure_text(outcome, kIndexMessages, {})) {
+            done(Error{std::move(*failure)});
+            return;
+        }
+        auto index = records::deserialize_cloud_index_response(outcome.body);
+        if (!index) {
+            done(Error{fill(kIndexMessages.body, {kDecodeFailed})});
+            return;
+        }
+        done(std::move(*index));
+    });
 }
 
-void submit_cloud_cheat(const ClientOptions&, records::TrainerManifest, Completion<std::string> done) {
-    post_task([done = std::move(done)] { done(Error{"Failed to send request: not available"}); });
+void fetch_cloud_trainer(const ClientOptions& options, std::string game_id,
+                         Completion<records::TrainerManifest> done) {
+    HttpRequest request = get(options, "/trainers/" + encode_path_segment(game_id) + ".json");
+    start_exchange(std::move(request), [game_id = std::move(game_id),
+                                        done = std::move(done)](HttpOutcome outcome) {
+        if (auto failure = failure_text(outcome, kTrainerMessages, {game_id})) {
+            done(Error{std::move(*failure)});
+            return;
+        }
+        auto manifest = records::deserialize_trainer_manifest(outcome.body);
+        if (!manifest) {
+            done(Error{fill(kTrainerMessages.body, {kDecodeFailed})});
+            return;
+        }
+        done(std::move(*manifest));
+    });
+}
+
+void submit_cloud_cheat(const ClientOptions& options, records::TrainerManifest manifest,
+                        Completion<std::string> done) {
+    HttpRequest request = get(options, "/trainers/submit.php");
+    request.post = true;
+    request.body = records::trainer_manifest_to_json(manifest);
+    start_exchange(std::move(request), [done = std::move(done)](HttpOutcome outcome) {
+        if (auto failure = failure_text(outcome, kSubmitMessages, {})) {
+            done(Error{std::move(*failure)});
+            return;
+        }
+        done(decode_body_text(outcome.body, outcome.content_type));
+    });
 }
 
 } // namespace pv::cloud

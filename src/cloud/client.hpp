@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace pv::cloud {
 
@@ -13,16 +14,23 @@ namespace pv::cloud {
 // a local server and its own certificate authority.
 struct ClientOptions {
     std::string base_url;  // defaults to the build's catalogue address
-    std::string ca_file;   // extra trusted roots (PEM); empty: the system's store only
+    std::string ca_file;   // trusted roots (PEM) in place of the system's store; empty: the system's
 };
 
+// The build's catalogue address (an HTTPS address ending in "/api/v1") and the system's roots.
 ClientOptions default_client_options();
+
+// The text as one path segment: its UTF-8 bytes, each byte outside the unreserved characters
+// of RFC 3986 (letters, digits, "-", ".", "_", "~") written as "%" and two upper-case hex digits.
+std::string encode_path_segment(std::string_view text);
 
 template <typename T>
 using Completion = std::function<void(Result<T>)>;
 
 // Each exchange runs on the catalogue run time and calls `done` there, exactly once, with the
-// answer or the error text.
+// answer or the error text; none ever throws or blocks the caller. The error texts:
+// sending or the reply's head failed, a status outside 200 to 299 (with its registered reason
+// phrase), or the body could not be read or is not the expected record.
 void fetch_cloud_index(const ClientOptions& options, Completion<records::CloudIndexResponse> done);
 void fetch_cloud_trainer(const ClientOptions& options, std::string game_id,
                          Completion<records::TrainerManifest> done);

@@ -1,0 +1,220 @@
+#include "cloud/transfer.hpp"
+#include "cloud/runtime.hpp"
+
+#include <memory>
+#include <string_view>
+#include <utility>
+
+namespace pv::cloud {
+namespace {
+
+constexpr long kTimeLimitMs = 8000;
+constexpr long kMaxRedirects = 10;
+
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i];
+        char y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+std::string_view trim_blanks(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
+
+// One exchange: its easy handle, its request headers and what the reply has shown so far.
+class Exchange : public std::enable_shared_from_this<Exchange> {
+public:
+    Exchange(HttpRequest request, std::function<void(HttpOutcome)> done)
+        : request_(std::move(request)), done_(std::move(done)) {}
+
+    ~Exchange() {
+        if (easy_) curl_easy_cleanup(easy_);
+        curl_slist_free_all(headers_);
+    }
+
+    Exchange(const Exchange&) = delete;
+    Exchange& operator=(const Exchange&) = delete;
+
+    void start() {
+        easy_ = curl_easy_init();
+        if (!easy_) {
+            fail(HttpOutcome::Stage::Send, kBuildFailed);
+            return;
+        }
+        if (!configure()) {
+            // Settings this libcurl refuses are dropped in favour of its defaults, which neither
+            // follow redirects nor skip verification.
+            curl_easy_reset(easy_);
+            configure_defaults();
+        }
+        add_transfer(easy_, [self = shared_from_this()](CURLcode code) { self->finish(code); });
+    }
+
+private:
+    template <typename T>
+    bool set(CURLoption option, T value) {
+        return curl_easy_setopt(easy_, option, value) == CURLE_OK;
+    }
+
+    // The essentials every client needs: the request itself and our callbacks.
+    bool configure_defaults() {
+        bool ok = set(CURLOPT_URL, request_.url.c_str());
+        ok &= set(CURLOPT_NOSIGNAL, 1L);
+        ok &= set(CURLOPT_TIMEOUT_MS, kTimeLimitMs);
+        ok &= set(CURLOPT_HEADERFUNCTION, &Exchange::on_header);
+        ok &= set(CURLOPT_HEADERDATA, this);
+        ok &= set(CURLOPT_WRITEFUNCTION, &Exchange::on_body);
+        ok &= set(CURLOPT_WRITEDATA, this);
+        if (!request_.ca_file.empty()) ok &= set(CURLOPT_CAINFO, request_.ca_file.c_str());
+        if (!headers_) {
+            headers_ = curl_slist_append(headers_, "Accept: */*");
+            // No "Expect: 100-continue" round trip before large bodies.
+            headers_ = curl_slist_append(headers_, "Expect:");
+            if (request_.post)
+                headers_ = curl_slist_append(headers_, "Content-Type: application/json");
+        }
+        ok &= headers_ != nullptr && set(CURLOPT_HTTPHEADER, headers_);
+        if (request_.post) {
+            ok &= set(CURLOPT_POST, 1L);
+            ok &= set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request_.body.size()));
+            ok &= set(CURLOPT_POSTFIELDS, request_.body.data());
+        }
+        return ok;
+    }
+
+    bool configure() {
+        bool ok = configure_defaults();
+        // HTTPS only, for the first request and for every redirect: a redirect to plain HTTP
+        // would drop the TLS the catalogue relies on.
+        ok &= set(CURLOPT_PROTOCOLS_STR, "https");
+        ok &= set(CURLOPT_REDIR_PROTOCOLS_STR, "https");
+        ok &= set(CURLOPT_FOLLOWLOCATION, 1L);
+        ok &= set(CURLOPT_MAXREDIRS, kMaxRedirects);
+        ok &= set(CURLOPT_SSL_VERIFYPEER, 1L);
+        ok &= set(CURLOPT_SSL_VERIFYHOST, 2L);
+        // Nothing carries over from one command to the next: no connection, no TLS session.
+        ok &= set(CURLOPT_FRESH_CONNECT, 1L);
+        ok &= set(CURLOPT_FORBID_REUSE, 1L);
+        ok &= set(CURLOPT_SSL_SESSIONID_CACHE, 0L);
+        // A proxy's answer to CONNECT is no head of the reply.
+        ok &= set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+        return ok;
+    }
+
+    static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+        auto* self = static_cast<Exchange*>(user);
+        const std::size_t length = size * count;
+        return self->header_line(std::string_view(data, length)) ? length : 0;
+    }
+
+    static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+        auto* self = static_cast<Exchange*>(user);
+        const std::size_t length = size * count;
+        self->body_.append(data, length);
+        return length;
+    }
+
+    // Follows the heads as they arrive; false stops the transfer.
+    bool header_line(std::string_view line) {
+        if (final_head_) return true;  // trailers
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+        if (line.starts_with("HTTP/")) {
+            head_has_location_ = false;
+            head_content_type_.reset();
+            return true;
+        }
+        if (!line.empty()) {
+            const std::size_t colon = line.find(':');
+            if (colon == std::string_view::npos) return true;
+            const std::string_view name = line.substr(0, colon);
+            const std::string_view value = trim_blanks(line.substr(colon + 1));
+            if (equals_ignoring_case(name, "location") && !value.empty()) head_has_location_ = true;
+            if (equals_ignoring_case(name, "content-type") && !head_content_type_)
+                head_content_type_ = std::string(value);
+            return true;
+        }
+
+        // The blank line that ends a head.
+        long code = 0;
+        curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &code);
+        if (code >= 100 && code < 200) return true;
+        if (code >= 300 && code < 400 && head_has_location_) {
+            redirected_ = true;  // curl follows it, or refuses to and fails the transfer
+            return true;
+        }
+        final_head_ = true;
+        status_ = code;
+        content_type_ = head_content_type_;
+        if (code < 200 || code > 299) {
+            status_refused_ = true;  // such a body is never read
+            return false;
+        }
+        return true;
+    }
+
+    void finish(CURLcode code) {
+        HttpOutcome outcome;
+        outcome.status = status_;
+        outcome.content_type = content_type_;
+        if (status_refused_) {
+            outcome.stage = HttpOutcome::Stage::Status;
+        } else if (code == CURLE_OK) {
+            if (!final_head_) {
+                // A redirect head that curl chose not to follow ended the exchange.
+                curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &outcome.status);
+                outcome.content_type = head_content_type_;
+            }
+            if (outcome.status < 200 || outcome.status > 299) {
+                outcome.stage = HttpOutcome::Stage::Status;
+            } else {
+                outcome.stage = HttpOutcome::Stage::Done;
+                outcome.body = std::move(body_);
+            }
+        } else if (final_head_) {
+            outcome.stage = HttpOutcome::Stage::Body;
+            outcome.description = kBodyFailed;
+        } else {
+            outcome.stage = HttpOutcome::Stage::Send;
+            outcome.description = std::string(redirected_ ? kRedirectFailed : kSendFailed) + " (" +
+                                  request_.url + ")";
+        }
+        done_(std::move(outcome));
+    }
+
+    void fail(HttpOutcome::Stage stage, const char* description) {
+        HttpOutcome outcome;
+        outcome.stage = stage;
+        outcome.description = description;
+        done_(std::move(outcome));
+    }
+
+    HttpRequest request_;
+    std::function<void(HttpOutcome)> done_;
+    CURL* easy_ = nullptr;
+    curl_slist* headers_ = nullptr;
+    std::string body_;
+    bool head_has_location_ = false;
+    std::optional<std::string> head_content_type_;
+    bool redirected_ = false;
+    bool final_head_ = false;
+    bool status_refused_ = false;
+    long status_ = 0;
+    std::optional<std::string> content_type_;
+};
+
+} // namespace
+
+void start_exchange(HttpRequest request, std::function<void(HttpOutcome)> done) {
+    auto exchange = std::make_shared<Exchange>(std::move(request), std::move(done));
+    post_task([exchange] { exchange->start(); });
+}
+
+} // namespace pv::cloud

@@ -1,0 +1,48 @@
+// One HTTPS exchange of the catalogue client, driven by the run time's curl multi handle.
+#pragma once
+
+#include <curl/curl.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace pv::cloud {
+
+struct HttpRequest {
+    bool post = false;         // GET when false
+    std::string url;
+    std::string body;          // sent as application/json when `post`
+    std::string ca_file;       // trusted roots in place of the system's store; empty: the system's
+};
+
+// How an exchange ended. `stage` says where a failure happened; `description` is the one-line
+// phrase for it (never a lower-level cause).
+struct HttpOutcome {
+    enum class Stage { Done, Send, Status, Body };
+    Stage stage = Stage::Done;
+    long status = 0;                          // the final reply's code, once its head arrived
+    std::optional<std::string> content_type;  // the final head's first Content-Type value
+    std::string body;                         // the whole body (Done only)
+    std::string description;                  // Send and Body only
+};
+
+// One-line descriptions of the failures.
+inline constexpr const char* kBuildFailed = "failed to build the HTTP client";
+inline constexpr const char* kSendFailed = "failed to send the request";
+inline constexpr const char* kRedirectFailed = "failed to follow a redirect";
+inline constexpr const char* kBodyFailed = "failed to read the response body";
+inline constexpr const char* kDecodeFailed = "failed to decode the response body";
+
+// Starts the exchange on the run time (from any thread) and returns at once. `done` runs exactly
+// once on the run time's thread. Every exchange has its own easy handle and connection; redirects
+// are followed to HTTPS addresses only, at most 10 in a row; the whole exchange is bounded by
+// 8 seconds. A final status outside 200 to 299 stops the transfer as soon as its head is in.
+void start_exchange(HttpRequest request, std::function<void(HttpOutcome)> done);
+
+// Adds a prepared easy handle to the run time's multi handle. `finished` runs on the run time's
+// thread with the transfer's result once curl is done with it; the handle has then been removed
+// from the multi handle and belongs to the caller again. Call only on the run time's thread.
+void add_transfer(CURL* easy, std::function<void(CURLcode)> finished);
+
+} // namespace pv::cloud

@@ -1,0 +1,427 @@
+#include "cloud/catalogue_server.hpp"
+#include "cloud/client.hpp"
+#include "cloud/http_status.hpp"
+#include "cloud/runtime.hpp"
+#include "records/json_write.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <thread>
+
+namespace pv::cloud {
+namespace {
+
+using nlohmann::json;
+using testing::CatalogueServer;
+using namespace std::chrono_literals;
+
+constexpr const char* kIndexPath = "/api/v1/trainers/index.json";
+constexpr const char* kSubmitPath = "/api/v1/trainers/submit.php";
+
+const std::string kMinimalIndex =
+    R"({"version":"1.0","updated_at":"today","games_count":0,"trainers":[]})";
+
+// Keys out of order, keys the records do not have, and an absent optional field.
+const std::string kShuffledIndex =
+    R"({"trainers":[{"cheats_count":3,"author":"Ada","version":"1.2","executable":"game.exe",)"
+    R"("title":"Game","id":"game","rating":5}],"games_count":1,"extra":{"a":[1,{"b":null}]},)"
+    R"("updated_at":"today","version":"1.0"})";
+const std::string kShuffledIndexAnswer =
+    R"({"version":"1.0","updated_at":"today","games_count":1,"trainers":[{"id":"game",)"
+    R"("title":"Game","executable":"game.exe","version":"1.2","author":"Ada","cheats_count":3,)"
+    R"("cover_url":null}]})";
+
+const std::string kTrainer =
+    R"({"cheats":[],"title":"Game","id":"a/b?c","executable":"game.exe","version":"1",)"
+    R"("author":"Ada","cheats_count":0,"banner_url":"https://example.invalid/b.png"})";
+const std::string kTrainerAnswer =
+    R"({"id":"a/b?c","title":"Game","executable":"game.exe","version":"1","author":"Ada",)"
+    R"("cover_url":null,"banner_url":"https://example.invalid/b.png","cheats":[],)"
+    R"("created_at":null})";
+
+std::string replace_all(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// Starts one exchange and waits for its answer, checking that the completion runs once, on the
+// run time's thread.
+template <typename T, typename Start>
+Result<T> answer_of(Start start) {
+    auto promise = std::make_shared<std::promise<Result<T>>>();
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    auto thread = std::make_shared<std::thread::id>();
+    start([promise, calls, thread](Result<T> result) {
+        *thread = std::this_thread::get_id();
+        if (calls->fetch_add(1) == 0) promise->set_value(std::move(result));
+    });
+    auto future = promise->get_future();
+    if (future.wait_for(20s) != std::future_status::ready) {
+        ADD_FAILURE() << "no answer within 20 seconds";
+        return Error{"no answer"};
+    }
+    Result<T> result = future.get();
+
+    // A second call would come from the same completion step, before any later task runs.
+    std::promise<std::thread::id> runtime_thread;
+    post_task([&] { runtime_thread.set_value(std::this_thread::get_id()); });
+    EXPECT_EQ(*thread, runtime_thread.get_future().get());
+    EXPECT_EQ(calls->load(), 1);
+    return result;
+}
+
+Result<std::string> index_answer(const ClientOptions& options) {
+    auto result = answer_of<records::CloudIndexResponse>(
+        [&](auto done) { fetch_cloud_index(options, std::move(done)); });
+    if (!result) return Error{result.error()};
+    return records::cloud_index_response_to_json(*result);
+}
+
+Result<std::string> trainer_answer(const ClientOptions& options, const std::string& game_id) {
+    auto result = answer_of<records::TrainerManifest>(
+        [&](auto done) { fetch_cloud_trainer(options, game_id, std::move(done)); });
+    if (!result) return Error{result.error()};
+    return records::trainer_manifest_to_json(*result);
+}
+
+Result<std::string> submit_answer(const ClientOptions& options, records::TrainerManifest manifest) {
+    return answer_of<std::string>(
+        [&](auto done) { submit_cloud_cheat(options, std::move(manifest), std::move(done)); });
+}
+
+ClientOptions options_for(const CatalogueServer& server, const std::string& listener = "https") {
+    return {server.base_url(listener), server.ca_file()};
+}
+
+// An answer compared as one text: the re-encoded record, or "error: " and the error text.
+std::string shown(const Result<std::string>& result) {
+    return result ? *result : "error: " + result.error();
+}
+
+// The requests that reached one listener, waiting for `expected` requests in all. The server
+// logs a request before it replies, so by the time the client has answered, it is there.
+std::vector<json> requests_on(CatalogueServer& server, const std::string& listener,
+                              std::size_t expected = 0) {
+    std::vector<json> on;
+    for (const json& request : server.requests(expected))
+        if (request["listener"] == listener) on.push_back(request);
+    return on;
+}
+
+std::optional<std::string> header(const json& request, const std::string& name) {
+    for (const json& pair : request["headers"]) {
+        std::string key = pair[0];
+        for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (key == name) return pair[1].get<std::string>();
+    }
+    return std::nullopt;
+}
+
+struct ReplyCase {
+    const char* name;
+    json plan;
+    std::string answer;  // "{base}" stands for the server's base address
+};
+
+void PrintTo(const ReplyCase& c, std::ostream* out) { *out << c.name; }
+
+class IndexReply : public ::testing::TestWithParam<ReplyCase> {};
+
+TEST_P(IndexReply, IsAnsweredAsTheServiceRules) {
+    const ReplyCase& c = GetParam();
+    CatalogueServer server(c.plan);
+    EXPECT_EQ(shown(index_answer(options_for(server))),
+              replace_all(c.answer, "{base}", server.base_url()));
+    // Nothing ever reaches the plain listener: the client speaks HTTPS only.
+    EXPECT_TRUE(requests_on(server, "http").empty());
+}
+
+const std::string kParseFailure = "error: Failed to parse index JSON: failed to decode the response body";
+
+const ReplyCase kIndexCases[] = {
+    {"KeysReorderedAndExtraKeysDropped", {{kIndexPath, {{"body", kShuffledIndex}}}},
+     kShuffledIndexAnswer},
+    {"BlanksAfterTheBody", {{kIndexPath, {{"body", kMinimalIndex + " \r\n\t\n"}}}}, kMinimalIndex},
+    {"NoContent", {{kIndexPath, {{"status", 204}}}}, kParseFailure},
+    {"TrailingCharacter", {{kIndexPath, {{"body", kMinimalIndex + "x"}}}}, kParseFailure},
+    {"ByteOrderMark", {{kIndexPath, {{"body", "\xEF\xBB\xBF" + kMinimalIndex}}}}, kParseFailure},
+    {"WrongShape", {{kIndexPath, {{"body", R"({"version":"1.0"})"}}}}, kParseFailure},
+    {"NotFound", {{kIndexPath, {{"status", 404}, {"body", "gone"}}}},
+     "error: Server returned HTTP 404 Not Found"},
+    {"ServerError", {{kIndexPath, {{"status", 500}}}},
+     "error: Server returned HTTP 500 Internal Server Error"},
+    {"UnregisteredStatus", {{kIndexPath, {{"status", 599}}}},
+     "error: Server returned HTTP 599 <unknown status code>"},
+    {"MovedWithoutLocation", {{kIndexPath, {{"status", 301}}}},
+     "error: Server returned HTTP 301 Moved Permanently"},
+    // Waiting for this body would run into the time limit and give the body message instead.
+    {"RefusedStatusBodyIsNeverRead",
+     {{kIndexPath, {{"status", 503}, {"body", "later"}, {"body_delay", 30}}}},
+     "error: Server returned HTTP 503 Service Unavailable"},
+    {"ConnectionLostInTheBody",
+     {{kIndexPath, {{"body", kMinimalIndex}, {"sent_early", 5}, {"truncate", true}}}},
+     "error: Failed to parse index JSON: failed to read the response body"},
+    {"RedirectFollowed",
+     {{kIndexPath, {{"status", 302}, {"headers", {{"Location", "/elsewhere/index.json"}}}}},
+      {"/elsewhere/index.json", {{"body", kMinimalIndex}}}},
+     kMinimalIndex},
+    {"RedirectToPlainHttpRefused",
+     {{kIndexPath, {{"status", 302}, {"headers", {{"Location", "http://127.0.0.1:{http}/plain"}}}}},
+      {"/plain", {{"body", kMinimalIndex}}}},
+     "error: Failed to reach cloud server: failed to follow a redirect ({base}/trainers/index.json)"},
+    {"EndlessRedirects", {{"*", {{"status", 307}, {"headers", {{"Location", "/again"}}}}}},
+     "error: Failed to reach cloud server: failed to follow a redirect ({base}/trainers/index.json)"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, IndexReply, ::testing::ValuesIn(kIndexCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST(FetchCloudIndex, SendsOnlyTheAgreedHeaders) {
+    CatalogueServer server(json{{kIndexPath, {{"body", kMinimalIndex}}}});
+    ASSERT_EQ(shown(index_answer(options_for(server))), kMinimalIndex);
+
+    const auto requests = requests_on(server, "https", 1);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0]["method"], "GET");
+    EXPECT_EQ(requests[0]["path"], kIndexPath);
+    EXPECT_EQ(header(requests[0], "accept"), "*/*");
+    for (const char* absent : {"user-agent", "accept-encoding", "cookie", "authorization"})
+        EXPECT_EQ(header(requests[0], absent), std::nullopt) << absent;
+}
+
+TEST(FetchCloudIndex, EveryCommandOpensItsOwnConnection) {
+    // The server keeps connections open, so a client that pooled them would come back on one.
+    CatalogueServer server(json{{kIndexPath, {{"body", kMinimalIndex}}}});
+    ASSERT_EQ(shown(index_answer(options_for(server))), kMinimalIndex);
+    ASSERT_EQ(shown(index_answer(options_for(server))), kMinimalIndex);
+
+    const auto requests = requests_on(server, "https", 2);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_NE(requests[0]["client_port"], requests[1]["client_port"]);
+}
+
+TEST(FetchCloudIndex, CertificateForAnotherHostIsRefused) {
+    CatalogueServer server(json{{kIndexPath, {{"body", kMinimalIndex}}}});
+    EXPECT_EQ(shown(index_answer(options_for(server, "wrong_host"))),
+              "error: Failed to reach cloud server: failed to send the request (" +
+                  server.base_url("wrong_host") + "/trainers/index.json)");
+    EXPECT_TRUE(requests_on(server, "wrong_host").empty());
+}
+
+TEST(FetchCloudIndex, AuthorityNotTrustedIsRefused) {
+    CatalogueServer server(json{{kIndexPath, {{"body", kMinimalIndex}}}});
+    const ClientOptions system_roots_only{server.base_url(), {}};
+    EXPECT_EQ(shown(index_answer(system_roots_only)),
+              "error: Failed to reach cloud server: failed to send the request (" +
+                  server.base_url() + "/trainers/index.json)");
+}
+
+TEST(FetchCloudIndex, PlainHttpAddressIsRefused) {
+    CatalogueServer server(json{{kIndexPath, {{"body", kMinimalIndex}}}});
+    const std::string plain = "http://127.0.0.1:" + std::to_string(server.port("http")) + "/api/v1";
+    EXPECT_EQ(shown(index_answer({plain, server.ca_file()})),
+              "error: Failed to reach cloud server: failed to send the request (" + plain +
+                  "/trainers/index.json)");
+    EXPECT_TRUE(requests_on(server, "http").empty());
+}
+
+// The 8-second limit: these two take that long, and run alongside the other tests.
+TEST(FetchCloudIndexSlow, BodyOutlastingTheLimitGivesTheBodyMessage) {
+    CatalogueServer server(
+        json{{kIndexPath, {{"body", kMinimalIndex}, {"sent_early", 4}, {"body_delay", 30}}}});
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(shown(index_answer(options_for(server))),
+              "error: Failed to parse index JSON: failed to read the response body");
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(took, 7500ms);
+    EXPECT_LT(took, 13s);
+}
+
+TEST(FetchCloudIndexSlow, SilentServerGivesTheSendFailureMessage) {
+    CatalogueServer server(json{{kIndexPath, {{"body", kMinimalIndex}, {"head_delay", 30}}}});
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(shown(index_answer(options_for(server))),
+              "error: Failed to reach cloud server: failed to send the request (" +
+                  server.base_url() + "/trainers/index.json)");
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(took, 7500ms);
+    EXPECT_LT(took, 13s);
+}
+
+TEST(FetchCloudIndex, SlowCommandHoldsUpNoOther) {
+    CatalogueServer server(json{{kIndexPath, {{"body", kMinimalIndex}}},
+                            {"/api/v1/trainers/slow.json", {{"body", kTrainer}, {"head_delay", 2}}}});
+    const ClientOptions options = options_for(server);
+
+    struct Shared {
+        std::promise<bool> slow_ok;
+        std::atomic<bool> fast_done{false};
+        std::atomic<bool> fast_first{false};
+    };
+    auto shared = std::make_shared<Shared>();
+    fetch_cloud_trainer(options, "slow", [shared](Result<records::TrainerManifest> result) {
+        shared->fast_first = shared->fast_done.load();
+        shared->slow_ok.set_value(result.ok());
+    });
+    auto slow_ok = shared->slow_ok.get_future();
+    EXPECT_EQ(shown(index_answer(options)), kMinimalIndex);
+    shared->fast_done = true;
+    ASSERT_EQ(slow_ok.wait_for(20s), std::future_status::ready);
+    EXPECT_TRUE(slow_ok.get());
+    EXPECT_TRUE(shared->fast_first);
+}
+
+struct TrainerCase {
+    const char* name;
+    std::string game_id;
+    json reply;
+    std::string path;    // the path the server must see
+    std::string answer;  // "{base}" stands for the server's base address
+    std::string listener = "https";
+};
+
+void PrintTo(const TrainerCase& c, std::ostream* out) { *out << c.name; }
+
+class TrainerReply : public ::testing::TestWithParam<TrainerCase> {};
+
+TEST_P(TrainerReply, IsAnsweredAsTheServiceRules) {
+    const TrainerCase& c = GetParam();
+    CatalogueServer server(json{{"*", c.reply}});
+    EXPECT_EQ(shown(trainer_answer(options_for(server, c.listener), c.game_id)),
+              replace_all(c.answer, "{base}", server.base_url(c.listener)));
+    if (c.listener == "https") {
+        const auto requests = requests_on(server, c.listener, 1);
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0]["method"], "GET");
+        EXPECT_EQ(requests[0]["path"], c.path);
+    }
+}
+
+const TrainerCase kTrainerCases[] = {
+    {"ExtraKeysDropped", "a/b?c", {{"body", kTrainer}}, "/api/v1/trainers/a%2Fb%3Fc.json",
+     kTrainerAnswer},
+    {"NotFoundShowsTheRegisteredPhrase", "a/b?c", {{"status", 404}, {"reason", "Nope"}},
+     "/api/v1/trainers/a%2Fb%3Fc.json", "error: Trainer not found (HTTP 404 Not Found)"},
+    {"EveryFailedStatusIsNotFound", "game_1", {{"status", 500}}, "/api/v1/trainers/game_1.json",
+     "error: Trainer not found (HTTP 500 Internal Server Error)"},
+    {"EmptyGameId", "", {{"status", 404}}, "/api/v1/trainers/.json",
+     "error: Trainer not found (HTTP 404 Not Found)"},
+    {"ByteOrderMark", "x", {{"body", "\xEF\xBB\xBF" + kTrainer}}, "/api/v1/trainers/x.json",
+     "error: Failed to parse trainer JSON: failed to decode the response body"},
+    {"SendFailureShowsTheIdUnencoded", "a/b?c", {{"body", kTrainer}}, "",
+     "error: Failed to download trainer a/b?c: failed to send the request "
+     "({base}/trainers/a%2Fb%3Fc.json)",
+     "wrong_host"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, TrainerReply, ::testing::ValuesIn(kTrainerCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+records::TrainerManifest sample_manifest() {
+    records::TrainerManifest manifest;
+    manifest.id = "game";
+    manifest.title = "Say \"hi\"";
+    manifest.executable = "game.exe";
+    manifest.version = "1.0";
+    manifest.author = "Ada";
+    records::CheatItem cheat;
+    cheat.id = "hp";
+    cheat.name = "Health";
+    cheat.category = "Player";
+    cheat.cheat_type = records::CheatType::Gauge;
+    cheat.value = 100;
+    manifest.cheats.push_back(cheat);
+    return manifest;
+}
+
+TEST(SubmitCloudCheat, PostsTheManifestAsJson) {
+    CatalogueServer server(json{{kSubmitPath, {{"body", "thanks"}}}});
+    EXPECT_EQ(shown(submit_answer(options_for(server), sample_manifest())), "thanks");
+
+    const auto requests = requests_on(server, "https", 1);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0]["method"], "POST");
+    EXPECT_EQ(requests[0]["path"], kSubmitPath);
+    EXPECT_EQ(header(requests[0], "content-type"), "application/json");
+    EXPECT_EQ(header(requests[0], "accept"), "*/*");
+    const std::string body_hex = requests[0]["body_hex"];
+    std::string body;
+    for (std::size_t i = 0; i + 1 < body_hex.size(); i += 2)
+        body += static_cast<char>(std::stoi(body_hex.substr(i, 2), nullptr, 16));
+    EXPECT_EQ(body, records::trainer_manifest_to_json(sample_manifest()));
+}
+
+class SubmitReply : public ::testing::TestWithParam<ReplyCase> {};
+
+TEST_P(SubmitReply, IsAnsweredAsTheServiceRules) {
+    const ReplyCase& c = GetParam();
+    CatalogueServer server(c.plan);
+    EXPECT_EQ(shown(submit_answer(options_for(server), sample_manifest())),
+              replace_all(c.answer, "{base}", server.base_url()));
+}
+
+const ReplyCase kSubmitCases[] = {
+    {"NoContentIsTheEmptyText", {{kSubmitPath, {{"status", 204}}}}, ""},
+    {"JsonReplyStaysText", {{kSubmitPath, {{"body", R"({"ok": true})"}}}}, R"({"ok": true})"},
+    {"Latin1LabelMeansWindows1252",
+     {{kSubmitPath, {{"body_hex", "80e9"}, {"headers", {{"Content-Type", "text/plain; charset=iso-8859-1"}}}}}},
+     "\u20AC\u00E9"},
+    {"ByteOrderMarkBeatsTheHeader",
+     {{kSubmitPath, {{"body_hex", "fffe6f006b00"}, {"headers", {{"Content-Type", "text/plain; charset=utf-8"}}}}}},
+     "ok"},
+    {"MalformedUtf8IsReplaced", {{kSubmitPath, {{"body_hex", "6fff6b"}}}}, "o\uFFFDk"},
+    {"FailedStatus", {{kSubmitPath, {{"status", 500}}}},
+     "error: Submission failed (HTTP 500 Internal Server Error)"},
+    {"UnreadableBodyIsTheBareDescription",
+     {{kSubmitPath, {{"body", "accepted"}, {"sent_early", 3}, {"truncate", true}}}},
+     "error: failed to read the response body"},
+    {"SendFailure", {{kSubmitPath, {{"status", 302}, {"headers", {{"Location", "http://127.0.0.1:{http}/"}}}}}},
+     "error: Failed to submit cheat to cloud: failed to follow a redirect ({base}/trainers/submit.php)"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, SubmitReply, ::testing::ValuesIn(kSubmitCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST(EncodePathSegment, EscapesEveryByteOutsideTheUnreservedSet) {
+    const struct {
+        const char* text;
+        const char* segment;
+    } cases[] = {
+        {"", ""},
+        {"Game_01", "Game_01"},
+        {"a-b.c~d", "a-b.c~d"},
+        {"a/b?c", "a%2Fb%3Fc"},
+        {"# %", "%23%20%25"},
+        {"caf\xC3\xA9", "caf%C3%A9"},
+        {"+:@!", "%2B%3A%40%21"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(encode_path_segment(c.text), c.segment) << c.text;
+}
+
+TEST(StatusText, UsesTheRegisteredPhrase) {
+    const struct {
+        long code;
+        const char* text;
+    } cases[] = {
+        {200, "200 OK"},
+        {301, "301 Moved Permanently"},
+        {404, "404 Not Found"},
+        {413, "413 Content Too Large"},
+        {418, "418 <unknown status code>"},
+        {500, "500 Internal Server Error"},
+        {599, "599 <unknown status code>"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(status_text(c.code), c.text) << c.code;
+}
+
+} // namespace
+} // namespace pv::cloud
