@@ -1,0 +1,3 @@
+export async function invoke(cmd, args = {}, options) {
+  return window.__PISTONVEIL__.invoke(cmd, args, options);
+}

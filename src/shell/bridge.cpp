@@ -1,0 +1,154 @@
+#include "shell/bridge.hpp"
+
+#include "shell/log.hpp"
+
+#include <fmt/format.h>
+
+#include <atomic>
+#include <string>
+
+namespace pv::shell {
+namespace {
+
+constexpr const char* handler_name = "pistonveil";
+
+// Runs in every page before the page's own scripts. The reply of the message handler arrives as
+// JSON text (parsed here, which keeps key order and is much faster than a structured value); a
+// refusal arrives as an Error, whose bare message is what the caller gets.
+constexpr const char* bridge_script = R"js(
+(() => {
+  const channel = window.webkit.messageHandlers.pistonveil;
+  const asBytes = (value) => {
+    if (value instanceof ArrayBuffer) return new Uint8Array(value);
+    if (ArrayBuffer.isView(value)) return new Uint8Array(value.buffer, value.byteOffset, value.byteLength);
+    return null;
+  };
+  const messageOf = (error) => (error instanceof Error ? error.message : String(error));
+  async function invoke(cmd, args = {}, options) {
+    let message;
+    try {
+      const bytes = asBytes(args);
+      message = JSON.stringify(bytes ? { cmd: String(cmd), bytes: Array.from(bytes) } : { cmd: String(cmd), args });
+    } catch (error) {
+      throw messageOf(error);
+    }
+    let answer;
+    try {
+      answer = await channel.postMessage(message);
+    } catch (error) {
+      throw messageOf(error);
+    }
+    return JSON.parse(answer);
+  }
+  Object.defineProperty(window, "__PISTONVEIL__", {
+    value: Object.freeze({ invoke }),
+    enumerable: false,
+    configurable: false,
+    writable: false,
+  });
+})();
+)js";
+
+// Answers one message on the GTK main thread, whichever thread the answer comes from.
+class WebKitReply final : public InvokeReply, public std::enable_shared_from_this<WebKitReply> {
+public:
+    WebKitReply(WebKitScriptMessageReply* reply, JSCContext* context)
+        : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+
+    ~WebKitReply() override {
+        webkit_script_message_reply_unref(reply_);
+        g_object_unref(context_);
+    }
+
+    void resolve(std::string json) override { post(std::move(json), false); }
+    void reject(std::string message) override { post(std::move(message), true); }
+
+private:
+    struct Answer {
+        std::shared_ptr<WebKitReply> self;
+        std::string text;
+        bool is_error;
+    };
+
+    void post(std::string text, bool is_error) {
+        if (answered_.exchange(true)) return;
+        auto* answer = new Answer{shared_from_this(), std::move(text), is_error};
+        // Runs at once on the main thread, else from the main loop.
+        g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, &WebKitReply::deliver, answer,
+                                   [](gpointer data) { delete static_cast<Answer*>(data); });
+    }
+
+    static gboolean deliver(gpointer data) {
+        auto* answer = static_cast<Answer*>(data);
+        WebKitReply& self = *answer->self;
+        if (answer->is_error) {
+            webkit_script_message_reply_return_error_message(self.reply_, answer->text.c_str());
+        } else {
+            GBytes* bytes = g_bytes_new_static(answer->text.data(), answer->text.size());
+            JSCValue* value = jsc_value_new_string_from_bytes(self.context_, bytes);
+            g_bytes_unref(bytes);
+            webkit_script_message_reply_return_value(self.reply_, value);
+            g_object_unref(value);
+        }
+        return G_SOURCE_REMOVE;
+    }
+
+    WebKitScriptMessageReply* reply_;
+    JSCContext* context_;
+    std::atomic<bool> answered_{false};
+};
+
+std::shared_ptr<InvokeReply> make_reply(WebKitScriptMessageReply* reply, JSCContext* context) {
+    return std::make_shared<WebKitReply>(reply, context);
+}
+
+struct Bridge {
+    WebKitWebView* view;
+    const InvokeHandler* handler;
+};
+
+gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
+    const auto* bridge = static_cast<const Bridge*>(data);
+    auto answer = make_reply(reply, jsc_value_get_context(value));
+    if (!jsc_value_is_string(value)) {
+        answer->reject("malformed bridge message");
+        return TRUE;
+    }
+    gchar* text = jsc_value_to_string(value);
+    auto message = parse_invoke_message(text);
+    g_free(text);
+    if (!message) {
+        answer->reject(message.error());
+        return TRUE;
+    }
+    const char* uri = webkit_web_view_get_uri(bridge->view);
+    if (uri == nullptr || !is_own_origin(uri)) {
+        log(LogLevel::Warn, "pistonveil::shell::ipc",
+            fmt::format("refused command {} from {}", message->name, uri == nullptr ? "no page" : uri));
+        answer->reject(fmt::format(foreign_origin_format, message->name));
+        return TRUE;
+    }
+    log(LogLevel::Trace, "pistonveil::shell::ipc", fmt::format("invoke {}", message->name));
+    handle_invoke(*bridge->handler, std::move(*message), std::move(answer));
+    return TRUE;
+}
+
+} // namespace
+
+bool is_own_origin(std::string_view uri) {
+    return uri.size() > own_origin.size() && uri.substr(0, own_origin.size()) == own_origin &&
+           uri[own_origin.size()] == '/';
+}
+
+void install_bridge(WebKitUserContentManager* manager, WebKitWebView* view, const InvokeHandler* handler) {
+    WebKitUserScript* script = webkit_user_script_new(bridge_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(manager, script);
+    webkit_user_script_unref(script);
+    webkit_user_content_manager_register_script_message_handler_with_reply(manager, handler_name, nullptr);
+    g_signal_connect_data(manager, "script-message-with-reply-received", G_CALLBACK(on_message),
+                          new Bridge{view, handler}, [](gpointer data, GClosure*) { delete static_cast<Bridge*>(data); },
+                          GConnectFlags{});
+}
+
+} // namespace pv::shell
