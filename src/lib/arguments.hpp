@@ -46,6 +46,8 @@ private:
     // The value under `key`, or the wrapped missing-key / bytes-payload error.
     Result<const nlohmann::json*> lookup(std::string_view key) const;
     Error wrap(std::string_view key, std::string_view message) const;
+    template <typename T, typename Read>
+    Result<T> decode(std::string_view key, Read read) const;
 
     std::string_view command_;
     const shell::InvokeBody& args_;

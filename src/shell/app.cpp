@@ -212,10 +212,13 @@ Result<std::unique_ptr<App>> Builder::build(Context context) {
     g_set_prgname(state->context.identity.package_name.c_str());
     g_set_application_name(state->context.identity.product_name.c_str());
     if (!gtk_init_check(nullptr, nullptr)) {
-        const char* display = gdk_get_display_arg_name();
+        const char* display = g_getenv("DISPLAY");
         return Error{fmt::format("cannot open the display {}", display != nullptr ? display : "(none set)")};
     }
     if (logging_) {
+        LogSettings& settings = logging_->settings();
+        if (settings.folder.empty()) settings.folder = default_log_folder(state->context.identity.identifier);
+        if (settings.file_name.empty()) settings.file_name = state->context.identity.product_name + ".log";
         auto started = logging_->start();
         if (!started) return Error{started.error()};
         LogFacility::route_glib_messages();

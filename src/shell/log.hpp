@@ -16,8 +16,10 @@ namespace pv::shell {
 enum class LogLevel { Error, Warn, Info, Debug, Trace };
 
 struct LogSettings {
-    std::filesystem::path folder;  // created with its parents when missing
-    std::string file_name;
+    // Created with its parents when missing; empty: the application's log folder
+    // (default_log_folder of its identifier).
+    std::filesystem::path folder;
+    std::string file_name;  // empty: the product name followed by ".log"
     std::uintmax_t max_file_size = 40'000;
 };
 
@@ -39,6 +41,7 @@ public:
     explicit LogFacility(LogSettings settings) : settings_(std::move(settings)) {}
 
     const LogSettings& settings() const { return settings_; }
+    LogSettings& settings() { return settings_; }
 
     // Creates the folder, opens the file to append (emptying it first when it already holds
     // max_file_size bytes or more) and installs the facility as the process's logger; from then on
