@@ -135,11 +135,6 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
 
 } // namespace
 
-bool is_own_origin(std::string_view uri) {
-    return uri.size() > own_origin.size() && uri.substr(0, own_origin.size()) == own_origin &&
-           uri[own_origin.size()] == '/';
-}
-
 void install_bridge(WebKitUserContentManager* manager, WebKitWebView* view, const InvokeHandler* handler) {
     WebKitUserScript* script = webkit_user_script_new(bridge_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);

@@ -10,12 +10,6 @@
 
 namespace pv::shell {
 
-// The origin whose pages may call the program's commands.
-inline constexpr std::string_view own_origin = "pistonveil://localhost";
-
-// True for an address of the program's own origin ("pistonveil://localhost/..." exactly).
-bool is_own_origin(std::string_view uri);
-
 // Injects the bridge into `manager` and answers its messages with `handler`, for pages of the
 // own origin only; a page of any other origin has every command refused. `view` is the web view
 // the manager belongs to; `handler` must outlive it.

@@ -4,6 +4,11 @@
 
 namespace pv::shell {
 
+bool is_own_origin(std::string_view uri) {
+    return uri.size() > own_origin.size() && uri.substr(0, own_origin.size()) == own_origin &&
+           uri[own_origin.size()] == '/';
+}
+
 InvokeBody InvokeBody::from_json(nlohmann::json value) {
     InvokeBody body;
     body.value_ = std::move(value);

@@ -18,6 +18,12 @@ namespace pv::shell {
 inline constexpr std::string_view command_not_found_format = "Command {} not found";
 inline constexpr std::string_view foreign_origin_format = "Command {} is only answered for the application's own pages";
 
+// The origin whose pages may call the program's commands, and whose files the shell serves.
+inline constexpr std::string_view own_origin = "pistonveil://localhost";
+
+// True for an address on the program's own origin: "pistonveil://localhost/" and a path.
+bool is_own_origin(std::string_view uri);
+
 // What a request carries: a parsed JSON value (an object in every well-formed request) or a raw
 // bytes payload, which holds no keys at all.
 class InvokeBody {
