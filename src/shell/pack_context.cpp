@@ -23,7 +23,10 @@ namespace {
 std::vector<std::uint8_t> read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + path.string());
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(fs::file_size(path)));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!in) throw std::runtime_error("cannot read " + path.string());
+    return bytes;
 }
 
 std::vector<std::uint8_t> compress(const std::vector<std::uint8_t>& bytes) {
@@ -204,9 +207,12 @@ void pack(const fs::path& config_path, const fs::path& dist, const fs::path& out
 
     // Rewritten only when it changes, so that an unchanged front end costs no recompilation.
     const std::string text = out.str();
-    std::ifstream existing(output, std::ios::binary);
-    const std::string previous{std::istreambuf_iterator<char>(existing), std::istreambuf_iterator<char>()};
-    if (previous != text) std::ofstream(output, std::ios::binary | std::ios::trunc) << text;
+    std::error_code missing;
+    if (fs::exists(output, missing)) {
+        const std::vector<std::uint8_t> previous = read_file(output);
+        if (std::string_view(reinterpret_cast<const char*>(previous.data()), previous.size()) == text) return;
+    }
+    std::ofstream(output, std::ios::binary | std::ios::trunc) << text;
 }
 
 } // namespace
