@@ -9,3 +9,12 @@ if(PV_SANITIZE)
         -fno-omit-frame-pointer)          # readable stack traces
     target_link_options(pv_options INTERFACE -fsanitize=address,undefined)
 endif()
+
+# In the fuzz build every library is instrumented, so the fuzzers see coverage inside them.
+# (PV_FUZZ comes from the fuzz preset's cache.)
+if(PV_FUZZ)
+    target_compile_options(pv_options INTERFACE
+        -fsanitize=fuzzer-no-link,address,undefined
+        -fno-sanitize-recover=undefined)
+    target_link_options(pv_options INTERFACE -fsanitize=address,undefined)
+endif()

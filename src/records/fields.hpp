@@ -68,7 +68,11 @@ bool visit_field(R& record, std::size_t index, Visit&& visit) {
         [&](const auto&... f) {
             bool result = false;
             std::size_t i = 0;
-            ((i++ == index ? (result = visit(f.key, record.*(f.member)), true) : false) || ...);
+            (
+                [&] {
+                    if (i++ == index) result = visit(f.key, record.*(f.member));
+                }(),
+                ...);
             return result;
         },
         Record<R>::fields);
