@@ -23,6 +23,11 @@ bool equals_ignoring_case(std::string_view a, std::string_view b) {
     return true;
 }
 
+// The codes that redirect; curl would also follow a 300 or 304 that carries a Location.
+bool is_redirect_status(long code) {
+    return code == 301 || code == 302 || code == 303 || code == 307 || code == 308;
+}
+
 std::string_view trim_blanks(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
@@ -146,7 +151,7 @@ private:
         long code = 0;
         curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &code);
         if (code >= 100 && code < 200) return true;
-        if (code >= 300 && code < 400 && head_has_location_) {
+        if (is_redirect_status(code) && head_has_location_) {
             redirected_ = true;  // curl follows it, or refuses to and fails the transfer
             return true;
         }
@@ -168,7 +173,7 @@ private:
             outcome.stage = HttpOutcome::Stage::Status;
         } else if (code == CURLE_OK) {
             if (!final_head_) {
-                // A redirect head that curl chose not to follow ended the exchange.
+                // A redirect head that curl did not follow after all ended the exchange.
                 curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &outcome.status);
                 outcome.content_type = head_content_type_;
             }

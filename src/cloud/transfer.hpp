@@ -36,8 +36,9 @@ inline constexpr const char* kDecodeFailed = "failed to decode the response body
 
 // Starts the exchange on the run time (from any thread) and returns at once. `done` runs exactly
 // once on the run time's thread. Every exchange has its own easy handle and connection; redirects
-// are followed to HTTPS addresses only, at most 10 in a row; the whole exchange is bounded by
-// 8 seconds. A final status outside 200 to 299 stops the transfer as soon as its head is in.
+// (301, 302, 303, 307 and 308 with a Location) are followed to HTTPS addresses only, at most 10
+// in a row; the whole exchange is bounded by 8 seconds. A final status outside 200 to 299 stops
+// the transfer as soon as its head is in, so such a body is never read.
 void start_exchange(HttpRequest request, std::function<void(HttpOutcome)> done);
 
 // Adds a prepared easy handle to the run time's multi handle. `finished` runs on the run time's

@@ -178,6 +178,14 @@ const ReplyCase kIndexCases[] = {
      {{kIndexPath, {{"status", 302}, {"headers", {{"Location", "http://127.0.0.1:{http}/plain"}}}}},
       {"/plain", {{"body", kMinimalIndex}}}},
      "error: Failed to reach cloud server: failed to follow a redirect ({base}/trainers/index.json)"},
+    {"NotModifiedWithLocation",
+     {{kIndexPath, {{"status", 304}, {"headers", {{"Location", "/elsewhere/index.json"}}}}},
+      {"/elsewhere/index.json", {{"body", kMinimalIndex}}}},
+     "error: Server returned HTTP 304 Not Modified"},
+    {"MultipleChoicesWithLocation",
+     {{kIndexPath, {{"status", 300}, {"headers", {{"Location", "/elsewhere/index.json"}}}}},
+      {"/elsewhere/index.json", {{"body", kMinimalIndex}}}},
+     "error: Server returned HTTP 300 Multiple Choices"},
     {"EndlessRedirects", {{"*", {{"status", 307}, {"headers", {{"Location", "/again"}}}}}},
      "error: Failed to reach cloud server: failed to follow a redirect ({base}/trainers/index.json)"},
 };
@@ -186,16 +194,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, IndexReply, ::testing::ValuesIn(kIndexCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
 TEST(FetchCloudIndex, SendsOnlyTheAgreedHeaders) {
-    CatalogueServer server(json{{kIndexPath, {{"body", kMinimalIndex}}}});
+    // The redirect offers a cookie, which the followed request must not carry back.
+    CatalogueServer server(json{
+        {kIndexPath, {{"status", 308}, {"headers", {{"Location", "/moved"}, {"Set-Cookie", "s=1; Path=/"}}}}},
+        {"/moved", {{"body", kMinimalIndex}}}});
     ASSERT_EQ(shown(index_answer(options_for(server))), kMinimalIndex);
 
-    const auto requests = requests_on(server, "https", 1);
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0]["method"], "GET");
+    const auto requests = requests_on(server, "https", 2);
+    ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0]["path"], kIndexPath);
-    EXPECT_EQ(header(requests[0], "accept"), "*/*");
-    for (const char* absent : {"user-agent", "accept-encoding", "cookie", "authorization"})
-        EXPECT_EQ(header(requests[0], absent), std::nullopt) << absent;
+    EXPECT_EQ(requests[1]["path"], "/moved");
+    for (const json& request : requests) {
+        EXPECT_EQ(request["method"], "GET");
+        EXPECT_EQ(header(request, "accept"), "*/*");
+        for (const char* absent : {"user-agent", "accept-encoding", "cookie", "authorization"})
+            EXPECT_EQ(header(request, absent), std::nullopt) << absent;
+    }
 }
 
 TEST(FetchCloudIndex, EveryCommandOpensItsOwnConnection) {
