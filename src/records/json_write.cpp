@@ -103,58 +103,73 @@ void write_u64(std::uint64_t value, std::string& out) {
     out.append(digits, end);
 }
 
+namespace {
+
+// The number form of a finite, non-zero double into `out` (room for 32 characters); answers the
+// length. Shortest round-trip digits come from to_chars in scientific form ("d.ddde+XX"); the
+// layout around them is ours.
+std::size_t format_finite(double value, char* out) {
+    char buffer[32];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific).ptr;
+    const char* p = buffer;
+    char* o = out;
+    if (*p == '-') *o++ = *p++;
+    char digits[20];
+    std::size_t count = 0;
+    while (*p != 'e') {
+        if (*p != '.') digits[count++] = *p;
+        ++p;
+    }
+    ++p;
+    const bool negative_exponent = *p == '-';
+    ++p;
+    int exponent = 0;
+    std::from_chars(p, end, exponent);
+    if (negative_exponent) exponent = -exponent;
+
+    const auto put = [&](const char* from, std::size_t n) {
+        std::memcpy(o, from, n);
+        o += n;
+    };
+    if (exponent >= 16 || exponent < -5) {
+        *o++ = digits[0];
+        if (count > 1) {
+            *o++ = '.';
+            put(digits + 1, count - 1);
+        }
+        *o++ = 'e';
+        *o++ = negative_exponent ? '-' : '+';
+        o = std::to_chars(o, o + 4, negative_exponent ? -exponent : exponent).ptr;
+    } else if (exponent >= 0) {
+        const auto whole = static_cast<std::size_t>(exponent) + 1;
+        if (count <= whole) {
+            put(digits, count);
+            std::memset(o, '0', whole - count);
+            o += whole - count;
+            put(".0", 2);
+        } else {
+            put(digits, whole);
+            *o++ = '.';
+            put(digits + whole, count - whole);
+        }
+    } else {
+        put("0.", 2);
+        const auto zeros = static_cast<std::size_t>(-exponent - 1);
+        std::memset(o, '0', zeros);
+        o += zeros;
+        put(digits, count);
+    }
+    return static_cast<std::size_t>(o - out);
+}
+
+} // namespace
+
 std::string format_f64(double value) {
     if (std::isnan(value)) return "NaN";
     if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
-    if (value == 0) return std::signbit(value) ? "-0.0" : "0.0";
-
-    // Shortest round-trip digits in scientific form, "d.ddde+XX"; the layout below is ours.
-    char buffer[40];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific).ptr;
-    std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
-    std::string result;
-    if (text.front() == '-') {
-        result += '-';
-        text.remove_prefix(1);
-    }
-    const std::size_t e = text.find('e');
-    std::string digits;
-    for (char c : text.substr(0, e)) {
-        if (c != '.') digits += c;
-    }
-    int exponent = 0;
-    std::from_chars(text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0), text.data() + text.size(), exponent);
-
-    if (exponent >= -5 && exponent < 16) {
-        if (exponent >= 0) {
-            const auto whole = static_cast<std::size_t>(exponent) + 1;
-            if (digits.size() <= whole) {
-                result += digits;
-                result.append(whole - digits.size(), '0');
-                result += ".0";
-            } else {
-                result.append(digits, 0, whole);
-                result += '.';
-                result.append(digits, whole);
-            }
-        } else {
-            result += "0.";
-            result.append(static_cast<std::size_t>(-exponent - 1), '0');
-            result += digits;
-        }
-    } else {
-        result += digits[0];
-        if (digits.size() > 1) {
-            result += '.';
-            result.append(digits, 1);
-        }
-        result += exponent < 0 ? "e-" : "e+";
-        char exponent_digits[8];
-        const int magnitude = exponent < 0 ? -exponent : exponent;
-        const auto exponent_end = std::to_chars(exponent_digits, exponent_digits + sizeof exponent_digits, magnitude).ptr;
-        result.append(exponent_digits, exponent_end);
-    }
-    return result;
+    std::string out;
+    write_f64(value, out);
+    return out;
 }
 
 void write_f64(double value, std::string& out) {
@@ -162,7 +177,12 @@ void write_f64(double value, std::string& out) {
         write_null(out);
         return;
     }
-    out += format_f64(value);
+    if (value == 0) {
+        out += std::signbit(value) ? "-0.0" : "0.0";
+        return;
+    }
+    char text[32];
+    out.append(text, format_finite(value, text));
 }
 
 void write_string(std::string_view text, std::string& out) {
