@@ -1,0 +1,122 @@
+"""The real program under Xvfb, driven through WebKitWebDriver: window, entry page, bridge, exit."""
+
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+from pvdriver import WINDOW_TITLE, Harness, output_folder, wait_until
+
+
+class RunningProgram(unittest.TestCase):
+    def setUp(self):
+        self.app = Harness()
+        self.app.start()
+        self.addCleanup(self.app.stop)
+        self.app.wait_for_page()
+
+    def test_opens_its_window_centred_with_its_title_and_size(self):
+        self.assertEqual(self.app.window_title(), WINDOW_TITLE)
+        x, y, width, height = self.app.window_geometry()
+        self.assertEqual((width, height), (1180, 780))
+        self.assertEqual((x, y), ((1920 - 1180) // 2, (1080 - 780) // 2))
+        # The page's title does not become the window's.
+        self.assertNotEqual(self.app.session.title(), WINDOW_TITLE)
+
+    def test_cannot_be_made_smaller_than_its_minimum(self):
+        self.app.x_tool("xdotool", "windowsize", str(self.app.window_id), "500", "400")
+        time.sleep(0.5)
+        _, _, width, height = self.app.window_geometry()
+        self.assertGreaterEqual(width, 960)
+        self.assertGreaterEqual(height, 640)
+
+    def test_loads_the_entry_page_from_its_own_origin(self):
+        self.assertTrue(self.app.session.url().startswith("pistonveil://localhost/"), self.app.session.url())
+        self.assertTrue(self.app.session.execute("return document.getElementById('root') !== null"))
+        self.assertTrue(self.app.session.execute("return window.isSecureContext"))
+        path = self.app.screenshot("entry-page")
+        with open(path, "rb") as picture:
+            self.assertEqual(picture.read(8), b"\x89PNG\r\n\x1a\n")
+
+    def test_answers_commands_through_the_bridge(self):
+        cases = [
+            ("list_frozen_cmd", None, {"ok": []}),
+            ("unfreeze_value_cmd", {"id": "nothing"}, {"ok": False}),
+            ("read_memory_cmd", {"pid": 1, "address": 4096, "size": 0}, {"ok": None}),
+            ("get_modules_cmd", {"pid": "12"},
+             {"error": 'invalid args `pid` for command `get_modules_cmd`: invalid type: string "12", expected u32'}),
+            ("write_memory_int32_cmd", {"pid": 1, "address": 4096, "value": 2147483648},
+             {"error": "invalid args `value` for command `write_memory_int32_cmd`: "
+                       "invalid value: integer `2147483648`, expected i32"}),
+            ("get_modules_cmd", None,
+             {"error": "invalid args `pid` for command `get_modules_cmd`: "
+                       "command get_modules_cmd missing required key pid"}),
+            ("First_Scan_Cmd", {}, {"error": "Command First_Scan_Cmd not found"}),
+        ]
+        for command, args, answer in cases:
+            with self.subTest(command=command, args=args):
+                self.assertEqual(self.app.invoke(command, args), answer)
+
+    def test_sends_a_typed_array_as_a_bytes_payload(self):
+        answer = self.app.session.execute_async(
+            "const done = arguments[0];"
+            "window.__PISTONVEIL__.invoke('get_modules_cmd', new Uint8Array([1, 2, 3]))"
+            "  .then((ok) => done({ok}), (error) => done({error, type: typeof error}));")
+        self.assertEqual(answer, {
+            "error": "invalid args `pid` for command `get_modules_cmd`: command get_modules_cmd expected a value "
+                     "for key pid but the IPC call used a bytes payload",
+            "type": "string"})
+
+    def test_a_catalogue_command_answers_later(self):
+        answer = self.app.invoke("fetch_cloud_trainer_cmd", {"gameId": 5})
+        self.assertEqual(answer, {"error": "invalid args `gameId` for command `fetch_cloud_trainer_cmd`: "
+                                           "invalid type: integer `5`, expected a string"})
+
+    def test_does_not_navigate_away_from_its_own_origin(self):
+        before = self.app.session.url()
+        self.app.session.execute("window.location.href = 'https://example.invalid/'; return null")
+        self.app.session.execute("window.open('https://example.invalid/popup'); return null")
+        time.sleep(1)
+        self.assertEqual(self.app.session.url(), before)
+        self.assertEqual(self.app.invoke("list_frozen_cmd"), {"ok": []})
+
+    def test_closing_the_window_ends_the_program_with_status_0(self):
+        self.app.close_window()
+        self.assertEqual(self.app.exit_status(), 0)
+        with open(self.app.log_file()) as log:
+            first = log.readline()
+        self.assertRegex(first, r"^\[\d{4}-\d\d-\d\d\]\[\d\d:\d\d:\d\d\]\[(ERROR|WARN|INFO|DEBUG|TRACE)\]\[[^\]]+\] ")
+
+
+class Restart(unittest.TestCase):
+    def test_local_storage_survives_a_restart(self):
+        home = tempfile.mkdtemp(prefix="pv-e2e-home-")
+        self.addCleanup(shutil.rmtree, home, True)
+        with Harness(home=home) as first:
+            first.wait_for_page()
+            first.session.execute("localStorage.setItem('pv-e2e', 'kept'); return null")
+            first.close_window()
+            self.assertEqual(first.exit_status(), 0)
+        with Harness(home=home) as second:
+            second.wait_for_page()
+            self.assertEqual(second.session.execute("return localStorage.getItem('pv-e2e')"), "kept")
+
+
+class WithoutDisplay(unittest.TestCase):
+    def test_fails_with_status_101_and_the_fatal_text(self):
+        home = tempfile.mkdtemp(prefix="pv-e2e-nodisplay-")
+        self.addCleanup(shutil.rmtree, home, True)
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        env.update(HOME=home, XDG_DATA_HOME=os.path.join(home, "data"))
+        result = subprocess.run([os.environ["PV_PROGRAM"]], env=env, capture_output=True, text=True, timeout=60)
+        self.assertEqual(result.returncode, 101, result.stderr)
+        self.assertRegex(result.stderr,
+                         r"thread 'main' failed at src/lib/startup\.cpp:\d+:\d+:\n"
+                         r"error while running Pistonveil application: ")
+
+
+if __name__ == "__main__":
+    unittest.main()
