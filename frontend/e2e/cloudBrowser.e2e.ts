@@ -1,0 +1,76 @@
+// The catalogue browser of the built page in Debian's chromium, outside the shell and with the
+// catalogue service out of reach, so it lists and installs the built-in trainers.
+import { mkdirSync } from "node:fs";
+import { fileURLToPath } from "node:url";
+import { chromium, type Browser, type Page } from "playwright-core";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { BuiltInCatalogue } from "../src/data/builtInCatalogue";
+import { serveDirectory, type RunningServer } from "./staticServer";
+
+const distDir = fileURLToPath(new URL("../dist", import.meta.url));
+const resultsDir = fileURLToPath(new URL("../test-results", import.meta.url));
+
+let server: RunningServer;
+let browser: Browser;
+let page: Page;
+
+beforeAll(async () => {
+  server = await serveDirectory(distDir);
+  browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args: ["--no-sandbox"] });
+  page = await browser.newPage({ viewport: { width: 1180, height: 780 } });
+  await page.goto(server.url);
+  // A library without the first built-in record, so that one shows "Get Trainer".
+  await page.evaluate(() => {
+    localStorage.setItem("pistonveil_vextor_version", "4.0.0");
+    localStorage.setItem(
+      "pistonveil_trainers_v4_vextor",
+      JSON.stringify([
+        { id: "mine", title: "Mine", executable: "mine.exe", version: "1", author: "", cheats: [] },
+      ]),
+    );
+  });
+  await page.reload();
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+describe("the catalogue browser without a catalogue service", () => {
+  it("lists the built-in trainers", async () => {
+    await page.getByRole("button", { name: "☁️ Aether Cloud" }).click();
+    const status = page.locator("[data-part='status']");
+    await status.filter({ hasText: `Showing ${BuiltInCatalogue.length} matching games` }).waitFor();
+    const titles = await page
+      .getByRole("article")
+      .evaluateAll((cards) => cards.map((card) => card.getAttribute("aria-label")));
+    expect(titles).toEqual(BuiltInCatalogue.map((trainer) => trainer.title));
+    expect(
+      await page
+        .getByRole("textbox", { name: "Search trainers" })
+        .evaluate((e) => e === document.activeElement),
+    ).toBe(true);
+    mkdirSync(resultsDir, { recursive: true });
+    await page.screenshot({ path: `${resultsDir}/cloud-browser.png` });
+  });
+
+  it("installs a built-in trainer and shows it on the dashboard", async () => {
+    const first = BuiltInCatalogue[0];
+    if (!first) throw new Error("the built-in catalogue is empty");
+    await page
+      .getByRole("article", { name: first.title })
+      .getByRole("button", { name: "Get Trainer" })
+      .click();
+    await page.locator("header nav button[aria-pressed='true']").filter({ hasText: "Dashboard" }).waitFor();
+    const library = await page.evaluate(() => localStorage.getItem("pistonveil_trainers_v4_vextor"));
+    expect((JSON.parse(library ?? "[]") as { id: string }[]).map((t) => t.id)).toEqual([first.id, "mine"]);
+    // Back on the browser, the library marks the entry installed.
+    await page.getByRole("button", { name: "☁️ Aether Cloud" }).click();
+    await page
+      .getByRole("article", { name: first.title })
+      .getByRole("button", { name: "Installed" })
+      .waitFor();
+    await page.screenshot({ path: `${resultsDir}/cloud-browser-installed.png` });
+  });
+});
