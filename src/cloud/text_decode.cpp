@@ -48,7 +48,7 @@ const char* icu_converter(Encoding encoding) {
     case Encoding::Windows1257: return "windows-1257";
     case Encoding::Windows1258: return "windows-1258";
     case Encoding::XMacCyrillic: return "x-mac-cyrillic";
-    case Encoding::Gbk: return "GBK";
+    case Encoding::Gbk:  // the standard decodes GBK with the gb18030 decoder
     case Encoding::Gb18030: return "GB18030";
     case Encoding::Big5: return "Big5-HKSCS";
     case Encoding::EucJp: return "EUC-JP";

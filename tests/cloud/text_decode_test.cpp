@@ -96,7 +96,7 @@ const DecoderCase kDecoderCases[] = {
     {Encoding::Windows1257, "\xC0", "\u0104"},
     {Encoding::Windows1258, "\xC3", "\u0102"},
     {Encoding::XMacCyrillic, "\x80", "\u0410"},
-    {Encoding::Gbk, "\xB0\xA1", "\u554A"},
+    {Encoding::Gbk, "\xB0\xA1\x81\x30\x81\x30", "\u554A\u0080"},
     {Encoding::Gb18030, "\x81\x30\x81\x30", "\u0080"},
     {Encoding::Big5, "\xA4\x40", "\u4E00"},
     {Encoding::EucJp, "\xA4\xA2", "\u3042"},
