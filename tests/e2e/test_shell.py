@@ -75,13 +75,38 @@ class RunningProgram(unittest.TestCase):
         self.assertEqual(answer, {"error": "invalid args `gameId` for command `fetch_cloud_trainer_cmd`: "
                                            "invalid type: integer `5`, expected a string"})
 
+    def test_serves_its_files_with_their_content_type(self):
+        answers = self.app.session.execute_async(
+            "const done = arguments[0];"
+            "Promise.all(['/', '/dashboard', '/favicon.svg', '/assets/'].map((path) => fetch(path)"
+            "  .then(async (reply) => [path, reply.status, reply.headers.get('content-type'), await reply.text()])))"
+            "  .then(done, (error) => done(String(error)));")
+        entry = answers[0][3]
+        self.assertIn('<div id="root">', entry)
+        for path, status, content_type, body in answers:
+            with self.subTest(path=path):
+                self.assertEqual(status, 200)
+                self.assertEqual(content_type, "image/svg+xml" if path == "/favicon.svg" else "text/html")
+                if path != "/favicon.svg":
+                    self.assertEqual(body, entry)
+
     def test_does_not_navigate_away_from_its_own_origin(self):
         before = self.app.session.url()
-        self.app.session.execute("window.location.href = 'https://example.invalid/'; return null")
-        self.app.session.execute("window.open('https://example.invalid/popup'); return null")
-        time.sleep(1)
-        self.assertEqual(self.app.session.url(), before)
+        # A link to another site, a file (what dropping a file on a web view opens) and a new window.
+        for script in ("window.location.href = 'https://example.invalid/'",
+                       "window.location.href = 'file:///etc/hostname'",
+                       "window.open('https://example.invalid/popup')"):
+            with self.subTest(script=script):
+                self.app.session.execute(script + "; return null")
+                time.sleep(0.5)
+                self.assertEqual(self.app.session.url(), before)
         self.assertEqual(self.app.invoke("list_frozen_cmd"), {"ok": []})
+
+    def test_answers_no_command_for_a_page_of_another_origin(self):
+        self.app.session.command("POST", "/url", {"url": "about:blank"})
+        wait_until(lambda: self.app.session.url() == "about:blank", 10, "the blank page")
+        self.assertEqual(self.app.invoke("list_frozen_cmd"),
+                         {"error": "Command list_frozen_cmd is only answered for the application's own pages"})
 
     def test_closing_the_window_ends_the_program_with_status_0(self):
         self.app.close_window()
