@@ -1,5 +1,6 @@
 #include "memory/scan_kernels.hpp"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -47,12 +48,6 @@ struct EqualByte {
     std::uint8_t value;
     bool operator()(std::uint8_t v) const { return v == value; }
 };
-struct InInt64Range {
-    using Element = std::int64_t;
-    std::uint64_t low;
-    std::uint64_t span;
-    bool operator()(std::int64_t v) const { return static_cast<std::uint64_t>(v) - low <= span; }
-};
 struct NearFloat {
     using Element = float;
     float value;
@@ -64,44 +59,108 @@ struct NearDouble {
     bool operator()(double v) const { return std::fabs(v - value) < double_tolerance; }
 };
 
-// Counts the hits among `n` elements laid out back to back from `p`.
+// 8-byte values whose bit pattern, read as an unsigned 64-bit number, lies in [low, high],
+// tested as the pair of 4-byte words (lo, hi) at p and p + 4. At 4-byte steps these are two
+// back-to-back runs of words one word apart, which vectorise where overlapping 8-byte loads
+// do not. SameHigh serves intervals within one high word, SpanHigh the others.
+struct SameHigh {
+    std::uint32_t high;
+    std::uint32_t low_first;
+    std::uint32_t low_span;
+    bool operator()(std::uint32_t lo, std::uint32_t hi) const {
+        return (hi == high) & (lo - low_first <= low_span);
+    }
+};
+struct SpanHigh {
+    std::uint32_t first_high;
+    std::uint32_t first_low;
+    std::uint32_t last_high;
+    std::uint32_t last_low;
+    bool operator()(std::uint32_t lo, std::uint32_t hi) const {
+        const bool inside = hi - first_high - 1u < last_high - first_high - 1u;
+        return inside | ((hi == first_high) & (lo >= first_low)) | ((hi == last_high) & (lo <= last_low));
+    }
+};
+
+// An unsigned integer as wide as the element: counting in lanes of the compare's own width
+// keeps the vectorised loop free of widening steps.
+template <std::size_t Width> struct LaneOf;
+template <> struct LaneOf<1> { using type = std::uint8_t; };
+template <> struct LaneOf<2> { using type = std::uint16_t; };
+template <> struct LaneOf<4> { using type = std::uint32_t; };
+template <> struct LaneOf<8> { using type = std::uint64_t; };
+
+// Counts the hits among `n` elements laid out back to back from `p`, in runs short enough
+// that a lane's count cannot overflow.
 template <typename Pred>
 [[gnu::always_inline]] inline std::uint32_t count_run(const std::uint8_t* p, std::size_t n, Pred pred) {
     using Element = typename Pred::Element;
+    using Lane = typename LaneOf<sizeof(Element)>::type;
+    constexpr std::size_t run = sizeof(Element) == 1 ? 128 : 4096;
     std::uint32_t hits = 0;
-    for (std::size_t i = 0; i < n; ++i) hits += pred(load<Element>(p + i * sizeof(Element))) ? 1u : 0u;
+    for (std::size_t first = 0; first < n; first += run) {
+        const std::size_t m = n - first < run ? n - first : run;
+        const std::uint8_t* q = p + first * sizeof(Element);
+        Lane lane_hits = 0;
+        for (std::size_t i = 0; i < m; ++i)
+            lane_hits = static_cast<Lane>(lane_hits + (pred(load<Element>(q + i * sizeof(Element))) ? 1u : 0u));
+        hits += static_cast<std::uint32_t>(lane_hits);
+    }
     return hits;
 }
 
-// Positions per block: the loops count a block first and look for the hits' offsets only in
-// blocks that have some, since most blocks have none.
-constexpr std::size_t block_positions = 256;
+template <typename Pred>
+[[gnu::always_inline]] inline std::uint32_t count_pairs(const std::uint8_t* p, std::size_t n, Pred pred) {
+    std::uint32_t hits = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        hits += pred(load<std::uint32_t>(p + 4 * i), load<std::uint32_t>(p + 4 * i + 4)) ? 1u : 0u;
+    return hits;
+}
 
-template <typename Pred, std::size_t Step>
+// How each kind of predicate counts a block of positions and tests one position.
+template <typename Pred>
+struct Elements { // one value per element, back to back
+    static constexpr std::size_t step = sizeof(typename Pred::Element);
+    Pred pred;
+    std::uint32_t count(const std::uint8_t* block, std::size_t n) const { return count_run(block, n, pred); }
+    bool test(const std::uint8_t* at) const { return pred(load<typename Pred::Element>(at)); }
+};
+template <typename Pred>
+struct EvenOdd { // 8-byte values at 4-byte steps: the even and the odd positions as two runs
+    static constexpr std::size_t step = 4;
+    Pred pred;
+    std::uint32_t count(const std::uint8_t* block, std::size_t n) const {
+        return count_run(block, (n + 1) / 2, pred) + count_run(block + 4, n / 2, pred);
+    }
+    bool test(const std::uint8_t* at) const { return pred(load<typename Pred::Element>(at)); }
+};
+template <typename Pred>
+struct Pairs { // 8-byte values at 4-byte steps as pairs of words
+    static constexpr std::size_t step = 4;
+    Pred pred;
+    std::uint32_t count(const std::uint8_t* block, std::size_t n) const { return count_pairs(block, n, pred); }
+    bool test(const std::uint8_t* at) const { return pred(load<std::uint32_t>(at), load<std::uint32_t>(at + 4)); }
+};
+
+// Positions per block: the loops count a block first and look for the hits' offsets only in
+// blocks that have some, since most blocks have none. Even, so that EvenOdd's runs line up.
+constexpr std::size_t block_positions = 4096;
+
+template <typename Kind>
 [[gnu::always_inline]] inline std::uint64_t scan_positions(const std::uint8_t* data, std::size_t positions,
-                                                           Pred pred, DataType type, std::uint64_t base,
+                                                           Kind kind, DataType type, std::uint64_t base,
                                                            std::size_t keep, std::vector<MemoryMatch>& out) {
-    using Element = typename Pred::Element;
+    constexpr std::size_t step = Kind::step;
     std::uint64_t total = 0;
     for (std::size_t first = 0; first < positions; first += block_positions) {
         const std::size_t n = positions - first < block_positions ? positions - first : block_positions;
-        const std::uint8_t* block = data + first * Step;
-        std::uint32_t hits;
-        if constexpr (Step == sizeof(Element)) {
-            hits = count_run(block, n, pred);
-        } else {
-            // 8-byte values at 4-byte steps: the even and the odd positions are two runs of
-            // back-to-back values, 4 bytes apart (block_positions is even, so runs line up).
-            static_assert(sizeof(Element) == 2 * Step && block_positions % 2 == 0);
-            hits = count_run(block, (n + 1) / 2, pred) + count_run(block + Step, n / 2, pred);
-        }
+        const std::uint8_t* block = data + first * step;
+        const std::uint32_t hits = kind.count(block, n);
         if (hits != 0 && out.size() < keep) {
             for (std::size_t i = 0; i < n && out.size() < keep; ++i) {
-                const Element v = load<Element>(block + i * Step);
-                if (pred(v)) {
-                    const double value = static_cast<double>(v);
-                    out.push_back({base + (first + i) * Step, value, value, type});
-                }
+                if (!kind.test(block + i * step)) continue;
+                const double value = decode_value(type, block + i * step);
+                out.push_back({base + (first + i) * step, value, value, type});
             }
         }
         total += hits;
@@ -113,31 +172,62 @@ std::size_t position_count(std::size_t bytes, std::size_t width, std::size_t ste
     return bytes < width ? 0 : (bytes - width) / step + 1;
 }
 
-PV_SCAN_CLONES std::uint64_t scan_int32(const std::uint8_t* data, std::size_t size, EqualInt32 pred,
-                                        std::uint64_t base, std::size_t keep, std::vector<MemoryMatch>& out) {
-    return scan_positions<EqualInt32, 4>(data, position_count(size, 4, 4), pred, DataType::Int32, base, keep, out);
+#define PV_SCAN_FUNCTION(name, kind, width)                                                                  \
+    PV_SCAN_CLONES std::uint64_t name(const std::uint8_t* data, std::size_t size, kind k, DataType type,    \
+                                      std::uint64_t base, std::size_t keep, std::vector<MemoryMatch>& out) { \
+        return scan_positions(data, position_count(size, width, kind::step), k, type, base, keep, out);     \
+    }
+PV_SCAN_FUNCTION(scan_int32, Elements<EqualInt32>, 4)
+PV_SCAN_FUNCTION(scan_int16, Elements<EqualInt16>, 2)
+PV_SCAN_FUNCTION(scan_byte, Elements<EqualByte>, 1)
+PV_SCAN_FUNCTION(scan_float, Elements<NearFloat>, 4)
+PV_SCAN_FUNCTION(scan_double, EvenOdd<NearDouble>, 8)
+PV_SCAN_FUNCTION(scan_same_high, Pairs<SameHigh>, 8)
+PV_SCAN_FUNCTION(scan_span_high, Pairs<SpanHigh>, 8)
+#undef PV_SCAN_FUNCTION
+
+// Scans for 8-byte patterns in [low, high] (unsigned).
+std::uint64_t scan_pattern_interval(const std::uint8_t* data, std::size_t size, std::uint64_t low,
+                                    std::uint64_t high, DataType type, std::uint64_t base, std::size_t keep,
+                                    std::vector<MemoryMatch>& out) {
+    const auto low_high = static_cast<std::uint32_t>(low >> 32);
+    const auto high_high = static_cast<std::uint32_t>(high >> 32);
+    const auto low_low = static_cast<std::uint32_t>(low);
+    const auto high_low = static_cast<std::uint32_t>(high);
+    if (low_high == high_high)
+        return scan_same_high(data, size, {{low_high, low_low, high_low - low_low}}, type, base, keep, out);
+    return scan_span_high(data, size, {{low_high, low_low, high_high, high_low}}, type, base, keep, out);
 }
-PV_SCAN_CLONES std::uint64_t scan_int16(const std::uint8_t* data, std::size_t size, EqualInt16 pred,
-                                        std::uint64_t base, std::size_t keep, std::vector<MemoryMatch>& out) {
-    return scan_positions<EqualInt16, 2>(data, position_count(size, 2, 2), pred, DataType::Int16, base, keep, out);
+
+// The order-preserving key of a double's bit pattern: keys compare as the values do.
+constexpr std::uint64_t magnitude_bits = 0x7FFF'FFFF'FFFF'FFFFull;
+std::int64_t double_key(double value) {
+    const auto bits = std::bit_cast<std::int64_t>(value);
+    return bits < 0 ? bits ^ static_cast<std::int64_t>(magnitude_bits) : bits;
 }
-PV_SCAN_CLONES std::uint64_t scan_byte(const std::uint8_t* data, std::size_t size, EqualByte pred,
-                                       std::uint64_t base, std::size_t keep, std::vector<MemoryMatch>& out) {
-    return scan_positions<EqualByte, 1>(data, position_count(size, 1, 1), pred, DataType::Byte, base, keep, out);
+double key_double(std::int64_t key) {
+    return std::bit_cast<double>(key < 0 ? key ^ static_cast<std::int64_t>(magnitude_bits) : key);
 }
-PV_SCAN_CLONES std::uint64_t scan_int64(const std::uint8_t* data, std::size_t size, InInt64Range pred,
-                                        std::uint64_t base, std::size_t keep, std::vector<MemoryMatch>& out) {
-    return scan_positions<InInt64Range, 4>(data, position_count(size, 8, 4), pred, DataType::Int64, base, keep,
-                                           out);
-}
-PV_SCAN_CLONES std::uint64_t scan_float(const std::uint8_t* data, std::size_t size, NearFloat pred,
-                                        std::uint64_t base, std::size_t keep, std::vector<MemoryMatch>& out) {
-    return scan_positions<NearFloat, 4>(data, position_count(size, 4, 4), pred, DataType::Float, base, keep, out);
-}
-PV_SCAN_CLONES std::uint64_t scan_double(const std::uint8_t* data, std::size_t size, NearDouble pred,
-                                         std::uint64_t base, std::size_t keep, std::vector<MemoryMatch>& out) {
-    return scan_positions<NearDouble, 4>(data, position_count(size, 8, 4), pred, DataType::Double, base, keep,
-                                         out);
+
+// The last key from `from` towards `to` whose double is still near `target`; the test is
+// true at `from` and, since a rounded difference grows with the distance, true up to one key
+// and false beyond it.
+std::int64_t last_near_key(double target, std::int64_t from, std::int64_t to) {
+    const NearDouble near{target};
+    while (from != to) {
+        // Halfway, rounded towards `to`; unsigned arithmetic, since keys span the whole range.
+        const bool up = from < to;
+        const std::uint64_t distance = up ? static_cast<std::uint64_t>(to) - static_cast<std::uint64_t>(from)
+                                          : static_cast<std::uint64_t>(from) - static_cast<std::uint64_t>(to);
+        const std::uint64_t half = distance / 2 + distance % 2;
+        const auto middle = static_cast<std::int64_t>(up ? static_cast<std::uint64_t>(from) + half
+                                                         : static_cast<std::uint64_t>(from) - half);
+        if (near(key_double(middle)))
+            from = middle;
+        else
+            to = up ? middle - 1 : middle + 1;
+    }
+    return from;
 }
 
 // round() with halves away from zero, as std::round does.
@@ -165,6 +255,28 @@ void set_int64_range(Target& target, double rounded) {
     target.possible = true;
     target.low = low;
     target.high = high;
+    // Both ends have one sign (the range holds more than one integer only beyond 2^53), so
+    // the range is one interval of bit patterns.
+    target.pattern_low = static_cast<std::uint64_t>(low);
+    target.pattern_high = static_cast<std::uint64_t>(high);
+    target.pattern_interval = true;
+}
+
+// The finite doubles near a finite target form one interval of keys; as bit patterns that is
+// one interval unless it holds both signs.
+void set_double_patterns(Target& target) {
+    const double t = target.double_target;
+    const std::int64_t low = last_near_key(t, double_key(t), double_key(-std::numeric_limits<double>::max()));
+    const std::int64_t high = last_near_key(t, double_key(t), double_key(std::numeric_limits<double>::max()));
+    if (low >= 0) {
+        target.pattern_low = static_cast<std::uint64_t>(low);
+        target.pattern_high = static_cast<std::uint64_t>(high);
+        target.pattern_interval = true;
+    } else if (high < 0) {
+        target.pattern_low = std::bit_cast<std::uint64_t>(key_double(high));
+        target.pattern_high = std::bit_cast<std::uint64_t>(key_double(low));
+        target.pattern_interval = true;
+    }
 }
 
 } // namespace
@@ -201,6 +313,7 @@ Target make_target(DataType type, double target) {
     case DataType::Double:
         t.double_target = target;
         t.possible = std::isfinite(target);
+        if (t.possible) set_double_patterns(t);
         break;
     }
     return t;
@@ -241,18 +354,20 @@ std::uint64_t scan_window(std::span<const std::uint8_t> bytes, std::uint64_t bas
     const std::size_t size = bytes.size();
     switch (target.type) {
     case DataType::Int32:
-        return scan_int32(data, size, {static_cast<std::int32_t>(target.low)}, base, keep, out);
+        return scan_int32(data, size, {{static_cast<std::int32_t>(target.low)}}, target.type, base, keep, out);
     case DataType::Int16:
-        return scan_int16(data, size, {static_cast<std::int16_t>(target.low)}, base, keep, out);
+        return scan_int16(data, size, {{static_cast<std::int16_t>(target.low)}}, target.type, base, keep, out);
     case DataType::Byte:
-        return scan_byte(data, size, {static_cast<std::uint8_t>(target.low)}, base, keep, out);
+        return scan_byte(data, size, {{static_cast<std::uint8_t>(target.low)}}, target.type, base, keep, out);
     case DataType::Int64:
-        return scan_int64(data, size,
-                          {static_cast<std::uint64_t>(target.low),
-                           static_cast<std::uint64_t>(target.high) - static_cast<std::uint64_t>(target.low)},
-                          base, keep, out);
-    case DataType::Float: return scan_float(data, size, {target.float_target}, base, keep, out);
-    case DataType::Double: return scan_double(data, size, {target.double_target}, base, keep, out);
+        return scan_pattern_interval(data, size, target.pattern_low, target.pattern_high, target.type, base, keep,
+                                     out);
+    case DataType::Float: return scan_float(data, size, {{target.float_target}}, target.type, base, keep, out);
+    case DataType::Double:
+        if (target.pattern_interval)
+            return scan_pattern_interval(data, size, target.pattern_low, target.pattern_high, target.type, base,
+                                         keep, out);
+        return scan_double(data, size, {{target.double_target}}, target.type, base, keep, out);
     }
     return 0;
 }

@@ -26,6 +26,11 @@ struct Target {
     std::int64_t high = -1;
     float float_target = 0;
     double double_target = 0;
+    // Int64, and Double where it can: the matching values' bit patterns, as unsigned numbers,
+    // are exactly those in [pattern_low, pattern_high].
+    bool pattern_interval = false;
+    std::uint64_t pattern_low = 0;
+    std::uint64_t pattern_high = 0;
 };
 
 // Builds the test for `target` read as `type`. Never fails; a target that nothing can equal

@@ -32,9 +32,13 @@ constexpr std::size_t result_cap = 10'000;
 // worker's buffer stays the same size whatever the target's size.
 constexpr std::size_t window_size = 16 * read_piece_size;
 
-// How far ahead of the oldest unfinished window the workers may run. Finished windows wait
-// in order for that one; the bound keeps their kept matches few.
-constexpr std::size_t max_windows_ahead = 64;
+// How far ahead of the oldest unfinished window the workers may run: finished windows wait
+// for it to be joined in order, holding the matches they keep. Workers always may run a few
+// windows ahead, and further while the waiting windows keep few matches (which is the rule
+// once the first 10,000 are joined, or where matches are sparse).
+constexpr std::size_t windows_ahead_always = 16;
+constexpr std::size_t max_windows_ahead = 1024;
+constexpr std::size_t waiting_matches_budget = 4 * result_cap;
 
 // A next scan rereads its candidates in batches of this many, one gather read each.
 constexpr std::size_t recheck_batch = 256;
@@ -119,7 +123,7 @@ private:
             if (index >= window_count_) return;
             {
                 std::unique_lock lock(mutex_);
-                joined_.wait(lock, [&] { return index < next_to_join_ + max_windows_ahead; });
+                joined_.wait(lock, [&] { return may_start(index); });
             }
             WindowResult result;
             try {
@@ -134,10 +138,18 @@ private:
                 Finished& slot = finished_[index % max_windows_ahead];
                 slot.window = std::move(result);
                 slot.ready = true;
+                waiting_matches_ += slot.window.kept.size();
                 join_ready();
             }
             joined_.notify_all();
         }
+    }
+
+    // Whether window `index` may be scanned now. Called with the lock held. The oldest
+    // unjoined window may always start, so the scan always makes progress.
+    bool may_start(std::uint64_t index) const {
+        if (index < next_to_join_ + windows_ahead_always) return true;
+        return index < next_to_join_ + max_windows_ahead && waiting_matches_ < waiting_matches_budget;
     }
 
     void note_stop(std::uint64_t index) {
@@ -194,6 +206,7 @@ private:
             Finished& slot = finished_[next_to_join_ % max_windows_ahead];
             if (!slot.ready) break;
             join(next_to_join_, slot.window);
+            waiting_matches_ -= slot.window.kept.size();
             slot.ready = false;
             slot.window = WindowResult{};
             ++next_to_join_;
@@ -265,6 +278,7 @@ private:
     };
     std::vector<Finished> finished_; // a ring: window i waits in slot i % max_windows_ahead
     std::uint64_t next_to_join_ = 0;
+    std::size_t waiting_matches_ = 0; // matches kept by finished windows not yet joined
     std::vector<MemoryMatch> kept_;
     std::uint64_t hits_ = 0;
     bool region_cut_ = false;

@@ -1,6 +1,7 @@
 #include "memory/scanner.hpp"
 
 #include "memory/fake_process.hpp"
+#include "memory/target_process.hpp"
 
 #include <gtest/gtest.h>
 #include <oneapi/tbb/global_control.h>
@@ -19,6 +20,8 @@ using records::DataType;
 using records::MemoryMatch;
 using records::ScanResult;
 using testing::FakeProcess;
+using testing::TargetOptions;
+using testing::TargetProcess;
 
 constexpr std::uint64_t base = 0x10000;
 constexpr std::uint64_t mib = 1024 * 1024;
@@ -450,6 +453,76 @@ TEST(Scanner, WizardNextScanHasNoBetween) {
     for (const WizardNextCase& c : cases)
         EXPECT_EQ(hits_of(wizard_next_scan(fake, fake.pid(), current, c.condition, c.exact_val)), c.expected)
             << c.condition;
+}
+
+bool holds(const std::vector<MemoryMatch>& matches, std::uint64_t address, DataType type, double value) {
+    return std::any_of(matches.begin(), matches.end(), [&](const MemoryMatch& m) {
+        return m.address == address && m.data_type == type && m.current_value == value && m.prev_value == value;
+    });
+}
+
+TEST(ScannerOnATarget, FirstScansFindEachPlantedValueAndNextScansFollowIt) {
+    const auto& access = system_process_access();
+    TargetProcess target;
+    const struct {
+        const char* slot;
+        DataType type;
+        double value;
+        const char* next;
+        double next_value;
+    } cases[] = {
+        {"int32", DataType::Int32, 786431921, "786431922", 786431922},
+        {"float", DataType::Float, static_cast<double>(3141.5927f), "3142.5", 3142.5},
+        {"double", DataType::Double, 2718.281828459045, "2719.5", 2719.5},
+        {"int64", DataType::Int64, 1234605616436508552.0, "1234605616436509552", 1234605616436509552.0},
+    };
+    for (const auto& c : cases) {
+        const std::uint64_t slot = target.slot(c.slot);
+        const ScanResult first = first_scan(access, target.pid(), c.value, c.type);
+        EXPECT_TRUE(holds(first.matches, slot, c.type, c.value)) << c.slot;
+        EXPECT_GE(first.total_scanned_bytes, target.region("rw").size + target.region("ro").size);
+
+        target.set(c.slot, c.next);
+        const ScanResult next = next_scan(access, target.pid(), first.matches, "Increased", std::nullopt, std::nullopt);
+        EXPECT_TRUE(holds(next.matches, slot, c.type, c.next_value)) << c.slot;
+        EXPECT_EQ(next.total_scanned_bytes, 0u);
+        const ScanResult same = next_scan(access, target.pid(), next.matches, "unchanged", std::nullopt, std::nullopt);
+        EXPECT_TRUE(holds(same.matches, slot, c.type, c.next_value)) << c.slot;
+    }
+    // Read-only memory is listed but not scanned.
+    const ScanResult read_only = first_scan(access, target.pid(), 195948557, DataType::Int32);
+    EXPECT_FALSE(holds(read_only.matches, target.slot("ro_int32"), DataType::Int32, 195948557));
+    const auto wizard = wizard_first_scan(access, target.pid(), 786431922);
+    EXPECT_TRUE(holds(wizard, target.slot("int32"), DataType::Int32, 786431922));
+}
+
+TEST(ScannerOnATarget, FindsAValueAcrossAWindowOfALargeRegion) {
+    const auto& access = system_process_access();
+    TargetOptions options;
+    options.args = {"--resident-mb", "8"};
+    TargetProcess target(options);
+    const testing::TargetRegion resident = target.region("resident");
+    const std::uint64_t address = resident.base + 3 * mib - 4;
+    target.expect_ok("write " + std::to_string(address) + " 0d f0 ad 8b 0d f0 ad 0b");
+    const double value = static_cast<double>(0x0badf00d8badf00dll);
+    const ScanResult result = first_scan(access, target.pid(), value, DataType::Int64);
+    EXPECT_TRUE(holds(result.matches, address, DataType::Int64, value));
+}
+
+TEST(ScannerOnATarget, ATargetThatEndsBetweenScansLeavesNothing) {
+    const auto& access = system_process_access();
+    TargetProcess target;
+    const ScanResult first = first_scan(access, target.pid(), 786431921, DataType::Int32);
+    ASSERT_TRUE(holds(first.matches, target.slot("int32"), DataType::Int32, 786431921));
+    EXPECT_EQ(target.finish(), 0);
+
+    const ScanResult next = next_scan(access, target.pid(), first.matches, "unchanged", std::nullopt, std::nullopt);
+    EXPECT_TRUE(next.matches.empty());
+    EXPECT_EQ(next.match_count, 0u);
+    EXPECT_TRUE(wizard_next_scan(access, target.pid(), first.matches, "exact", 786431921).empty());
+    const ScanResult again = first_scan(access, target.pid(), 786431921, DataType::Int32);
+    EXPECT_EQ(again.match_count, 0u);
+    EXPECT_EQ(again.total_scanned_bytes, 0u);
 }
 
 } // namespace
