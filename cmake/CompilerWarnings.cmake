@@ -12,7 +12,6 @@ target_compile_options(pv_warnings INTERFACE
     -Woverloaded-virtual
     -Wconversion          # silent narrowing of addresses and sizes loses data
     -Wsign-conversion
-    -Wnull-dereference
     -Wdouble-promotion    # float arithmetic stays float where the scanner asks for it
     -Wformat=2
     -Wimplicit-fallthrough
