@@ -2,7 +2,10 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { AppRoot } from "./components/AppRoot";
+import { preventPageFileDrops } from "./lib/pageDrops";
 import "./styles/index.css";
+
+preventPageFileDrops(window);
 
 const container = document.getElementById("root");
 if (container) {

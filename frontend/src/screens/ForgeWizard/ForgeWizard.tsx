@@ -1,0 +1,231 @@
+// The forge wizard: a guided three-step scan that forges a new cheat into the library.
+import { useRef, useState } from "react";
+import { CommandApi } from "../../api/commandApi";
+import { errorText } from "../../api/invokeCommand";
+import { Icon } from "../../components/Icon";
+import { useMountedRef } from "../../hooks/useMountedRef";
+import { upperHex } from "../../lib/address";
+import { parseLeadingDecimal } from "../../lib/decimal";
+import { wait } from "../../lib/wait";
+import { SoundEngine } from "../../sound/soundEngine";
+import type { CheatItem, CheatType, MemoryMatch, ProcessInfo, TrainerManifest } from "../../types/records";
+import { BaselineStep } from "./BaselineStep";
+import { ChangeStep, type ChangeWord } from "./ChangeStep";
+import { forgeCheat } from "./forgeCheat";
+import { ForgeStep, type TestOutcome } from "./ForgeStep";
+import { CUSTOM_CHEAT_NAME, mechanicById } from "./mechanics";
+import { StepStrip, type WizardStep } from "./StepStrip";
+
+export interface Props {
+  processes: ProcessInfo[];
+  selectedPid: number | null;
+  onSelectPid: (pid: number | null) => void;
+  onCheatCreated: (cheat: CheatItem, gameTitle: string) => void;
+  trainers: TrainerManifest[];
+  /** The game chosen when the wizard was opened for one; absent when opened from its tab. */
+  targetGame?: string;
+}
+
+export const NO_TARGET_ALERT = "Please select the target game process first in the top header!";
+export const DEFAULT_TARGET_GAME = "Elden Ring";
+const MONEY_TEST_VALUE = 999999;
+const TEST_VALUE = 9999;
+
+export function ForgeWizard({ selectedPid, onCheatCreated, trainers, targetGame: givenTarget }: Props) {
+  // The target game is fixed while the wizard is shown.
+  const [targetGame] = useState(() => givenTarget ?? trainers[0]?.title ?? DEFAULT_TARGET_GAME);
+  const [mechanicId, setMechanicId] = useState("money");
+  const [step, setStep] = useState<WizardStep>(1);
+  const [numberText, setNumberText] = useState("1000");
+  const [scanning, setScanning] = useState(false);
+  const [progress, setProgress] = useState(0);
+  const [candidates, setCandidates] = useState<MemoryMatch[]>([]);
+  const [exactText, setExactText] = useState("");
+  const [cheatName, setCheatName] = useState("");
+  const [control, setControl] = useState<CheatType>("toggle");
+  const [signature, setSignature] = useState<string | null>(null);
+  const [test, setTest] = useState<TestOutcome>("untested");
+  const [forged, setForged] = useState(false);
+  const mounted = useMountedRef();
+  // Guards against a second press landing before the disabled buttons are drawn.
+  const scanRunning = useRef(false);
+
+  const startScan = (progressAtStart: number) => {
+    scanRunning.current = true;
+    SoundEngine.playSteamHiss();
+    setScanning(true);
+    setProgress(progressAtStart);
+  };
+
+  const failScan = (error: unknown) => {
+    if (mounted.current) window.alert(`Scan failed: ${errorText(error)}`);
+  };
+
+  const endScan = () => {
+    scanRunning.current = false;
+    if (mounted.current) setScanning(false);
+  };
+
+  const onBeginScan = async () => {
+    if (scanRunning.current) return;
+    if (selectedPid === null) {
+      window.alert(NO_TARGET_ALERT);
+      return;
+    }
+    const number = parseLeadingDecimal(numberText);
+    if (number === null) return;
+    startScan(15);
+    await wait(600);
+    if (mounted.current) setProgress(60);
+    try {
+      const answer = await CommandApi.wizardFirstScan(selectedPid, number);
+      if (!mounted.current) return;
+      setProgress(100);
+      setCandidates(answer);
+      setStep(2);
+      SoundEngine.playDialTick();
+    } catch (error) {
+      failScan(error);
+    } finally {
+      endScan();
+    }
+  };
+
+  const onChange = async (word: ChangeWord) => {
+    if (scanRunning.current || selectedPid === null) return;
+    startScan(30);
+    const value = word === "exact" ? parseLeadingDecimal(exactText) : null;
+    await wait(500);
+    if (mounted.current) setProgress(90);
+    let answer: MemoryMatch[];
+    try {
+      answer = await CommandApi.wizardNextScan(selectedPid, candidates, word, value);
+    } catch (error) {
+      failScan(error);
+      endScan();
+      return;
+    }
+    if (!mounted.current) {
+      scanRunning.current = false;
+      return;
+    }
+    setCandidates(answer);
+    setProgress(100);
+    setScanning(false);
+    const mechanic = mechanicById(mechanicId);
+    setCheatName(mechanic?.defaultName ?? CUSTOM_CHEAT_NAME);
+    setControl(mechanic?.defaultControl ?? "toggle");
+    // Each pass holds only its own signature: none when no candidate is left or none is made.
+    let generated: string | null = null;
+    const first = answer[0];
+    if (first) {
+      try {
+        const pattern = await CommandApi.generateAoB(selectedPid, first.address);
+        generated = typeof pattern === "string" ? pattern : null;
+      } catch {
+        // No signature; the pass goes on without one.
+      }
+    }
+    scanRunning.current = false;
+    if (!mounted.current) return;
+    setSignature(generated);
+    setForged(false);
+    SoundEngine.playAetherChime();
+    setStep(3);
+  };
+
+  const onTest = async () => {
+    const first = candidates[0];
+    if (selectedPid === null || !first) return;
+    SoundEngine.playSwitch(true);
+    const value = mechanicId === "money" ? MONEY_TEST_VALUE : TEST_VALUE;
+    let written = false;
+    try {
+      written = (await CommandApi.writeMemoryInt32(selectedPid, first.address, value)) === true;
+    } catch {
+      // A failed write is a refused one.
+    }
+    if (mounted.current) setTest(written ? "verified" : "refused");
+  };
+
+  const onForge = () => {
+    const cheat = forgeCheat({
+      mechanicId,
+      cheatName,
+      control,
+      candidates,
+      signature,
+      targetGame,
+      nowMs: Date.now(),
+    });
+    onCheatCreated(cheat, targetGame);
+    SoundEngine.playAetherChime();
+    setForged(true);
+  };
+
+  const onForgeAnother = () => {
+    setStep(1);
+    setTest("untested");
+  };
+
+  const first = candidates[0];
+  return (
+    <section className="h-full overflow-y-auto">
+      <div className="mx-auto flex max-w-4xl flex-col gap-6 px-6 py-6">
+        <header className="flex items-center gap-4">
+          <span className="flex h-14 w-14 shrink-0 items-center justify-center rounded-full border-2 border-steampunk-brass bg-steampunk-darkest shadow-[0_0_16px_#d4a34333]">
+            <Icon name="wand-sparkles" size={28} className="animate-pulse text-steampunk-gold" />
+          </span>
+          <div>
+            <h1 className="font-display text-3xl font-bold text-steampunk-parchment">
+              The Alchemist&apos;s Wizard
+            </h1>
+            <p className="text-sm text-steampunk-textMuted">
+              Handcrafted AI-assisted cheat creation in 3 simple steps. No assembly or memory arithmetic
+              required.
+            </p>
+          </div>
+        </header>
+
+        <StepStrip current={step} />
+
+        {step === 1 ? (
+          <BaselineStep
+            mechanicId={mechanicId}
+            onMechanic={setMechanicId}
+            numberText={numberText}
+            onNumberText={setNumberText}
+            scanning={scanning}
+            progress={progress}
+            onBeginScan={() => void onBeginScan()}
+          />
+        ) : null}
+        {step === 2 ? (
+          <ChangeStep
+            candidateCount={candidates.length}
+            exactText={exactText}
+            onExactText={setExactText}
+            scanning={scanning}
+            progress={progress}
+            onChange={(word) => void onChange(word)}
+          />
+        ) : null}
+        {step === 3 ? (
+          <ForgeStep
+            addressHex={first ? upperHex(first.address) : ""}
+            test={test}
+            onTest={() => void onTest()}
+            cheatName={cheatName}
+            onCheatName={setCheatName}
+            control={control}
+            onControl={setControl}
+            signature={signature}
+            forged={forged}
+            onForge={onForge}
+            onForgeAnother={onForgeAnother}
+          />
+        ) : null}
+      </div>
+    </section>
+  );
+}

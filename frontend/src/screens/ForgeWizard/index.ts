@@ -1,0 +1,2 @@
+// The forge wizard screen as the root imports it.
+export { ForgeWizard, type Props } from "./ForgeWizard";

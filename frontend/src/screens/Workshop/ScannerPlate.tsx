@@ -1,0 +1,118 @@
+// The scanner plate: target value, data type and condition, the two scan buttons and the bar.
+import { useId } from "react";
+import { Icon } from "../../components/Icon";
+import { ScanPressureBar } from "../../components/ScanPressureBar";
+import type { DataType } from "../../types/records";
+import { CONDITION_OPTIONS, DATA_TYPE_OPTIONS } from "./scanOptions";
+
+interface Props {
+  targetText: string;
+  onTargetText: (text: string) => void;
+  dataType: DataType;
+  onDataType: (dataType: DataType) => void;
+  condition: string;
+  onCondition: (condition: string) => void;
+  matchCount: number;
+  scanning: boolean;
+  progress: number;
+  onFirstScan: () => void;
+  onNextScan: () => void;
+}
+
+export const FIELD_LABEL =
+  "mb-1.5 block font-display text-[11px] font-bold tracking-widest text-steampunk-textMuted uppercase";
+export const FIELD_INPUT =
+  "w-full rounded-md border border-steampunk-border bg-steampunk-darkest px-3 py-2 font-mono text-sm text-steampunk-amber outline-none transition-colors placeholder:text-steampunk-textMuted/50 focus:border-steampunk-brass";
+
+export function ScannerPlate(props: Props) {
+  const id = useId();
+  return (
+    <section className="brass-plate relative flex flex-col gap-5 rounded-xl border-steampunk-brassDark p-5 lg:col-span-2">
+      <header className="flex flex-wrap items-center justify-between gap-3">
+        <h2 className="flex items-center gap-2 font-display text-lg font-bold tracking-wider text-steampunk-brassLight uppercase">
+          <Icon name="search" size={20} className="text-steampunk-gold" />
+          Live Memory Inspector &amp; Scanner
+        </h2>
+        <span
+          data-testid="match-count"
+          className="rounded-full border border-steampunk-amber/40 bg-steampunk-darkest px-3 py-0.5 font-mono text-xs font-semibold text-steampunk-amber"
+        >
+          {`${props.matchCount.toLocaleString()} Matches`}
+        </span>
+      </header>
+
+      <div className="grid gap-4 sm:grid-cols-3">
+        <div>
+          <label htmlFor={`${id}-value`} className={FIELD_LABEL}>
+            Target Value
+          </label>
+          <input
+            id={`${id}-value`}
+            type="text"
+            placeholder="Value..."
+            value={props.targetText}
+            onChange={(event) => props.onTargetText(event.target.value)}
+            className={FIELD_INPUT}
+          />
+        </div>
+        <div>
+          <label htmlFor={`${id}-type`} className={FIELD_LABEL}>
+            Data Type
+          </label>
+          <select
+            id={`${id}-type`}
+            value={props.dataType}
+            onChange={(event) => props.onDataType(event.target.value as DataType)}
+            className={`${FIELD_INPUT} cursor-pointer text-steampunk-parchment`}
+          >
+            {DATA_TYPE_OPTIONS.map((option) => (
+              <option key={option.value} value={option.value}>
+                {option.label}
+              </option>
+            ))}
+          </select>
+        </div>
+        <div>
+          <label htmlFor={`${id}-condition`} className={FIELD_LABEL}>
+            Scan Condition
+          </label>
+          <select
+            id={`${id}-condition`}
+            value={props.condition}
+            onChange={(event) => props.onCondition(event.target.value)}
+            className={`${FIELD_INPUT} cursor-pointer text-steampunk-parchment`}
+          >
+            {CONDITION_OPTIONS.map((option) => (
+              <option key={option.value} value={option.value}>
+                {option.label}
+              </option>
+            ))}
+          </select>
+        </div>
+      </div>
+
+      <div className="flex flex-wrap gap-3">
+        <button
+          type="button"
+          onClick={props.onFirstScan}
+          disabled={props.scanning}
+          className="flex items-center gap-2 rounded-md bg-linear-to-r from-steampunk-copper to-steampunk-brass px-5 py-2.5 font-display text-sm font-bold tracking-wider text-steampunk-darkest uppercase shadow-md transition hover:brightness-110 disabled:cursor-not-allowed disabled:opacity-50 disabled:hover:brightness-100"
+        >
+          <Icon name="search" size={16} />
+          First Scan
+        </button>
+        <button
+          type="button"
+          onClick={props.onNextScan}
+          disabled={props.scanning || props.matchCount === 0}
+          className="flex items-center gap-2 rounded-md border-2 border-steampunk-brass px-5 py-2 font-display text-sm font-bold tracking-wider text-steampunk-brass uppercase transition-colors hover:bg-steampunk-brass/10 disabled:cursor-not-allowed disabled:opacity-40 disabled:hover:bg-transparent"
+        >
+          <Icon name="refresh-cw" size={16} />
+          Next Scan
+        </button>
+      </div>
+
+      {props.scanning ? <ScanPressureBar progress={props.progress} isScanning /> : null}
+    </section>
+  );
+}

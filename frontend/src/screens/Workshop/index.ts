@@ -1,0 +1,2 @@
+// The workshop screen as the root imports it.
+export { Workshop, type Props } from "./Workshop";
