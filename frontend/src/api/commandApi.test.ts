@@ -37,6 +37,7 @@ afterEach(() => {
 
 describe("arguments the methods send", () => {
   const matches = [{ address: 1, prev_value: 2, current_value: 2, data_type: "Int32" as const }];
+  const record = { address: 4096, original_bytes: [0x8b, 0x05], patch_bytes: [0x90, 0x90], is_enabled: true };
   it.each<[string, (api: Api) => Promise<unknown>, string, unknown]>([
     ["listProcesses", (api) => api.listProcesses(), "list_processes_cmd", {}],
     [
@@ -105,6 +106,7 @@ describe("arguments the methods send", () => {
       "apply_aob_patch_cmd",
       { pid: 7, aobPattern: "90 ??", patchHex: "90 90" },
     ],
+    ["revertAoBPatch", (api) => api.revertAoBPatch(7, record), "revert_aob_patch_cmd", { pid: 7, record }],
     ["unfreezeValue", (api) => api.unfreezeValue("c1"), "unfreeze_value_cmd", { id: "c1" }],
     [
       "parseCheatEngineXml",

@@ -1,7 +1,7 @@
 // The screens' asynchronous methods, one per command, with the catalogue's own fallbacks.
 import { BuiltInCatalogue } from "../data/builtInCatalogue";
 import { encodePathSegment } from "../lib/encodePathSegment";
-import type { MemoryMatch, TrainerManifest } from "../types/records";
+import type { MemoryMatch, PatchRecord, TrainerManifest } from "../types/records";
 import { CLOUD_BASE_URL } from "./cloudBaseUrl";
 import type { CommandAnswer } from "./commands";
 import { invokeCommand } from "./invokeCommand";
@@ -75,6 +75,10 @@ export const CommandApi = {
 
   applyAoBPatch: (pid: number, aobPattern: string, patchHex: string) =>
     invokeCommand("apply_aob_patch_cmd", { pid, aobPattern, patchHex }),
+
+  /** Puts a patch's original bytes back; the core answers false when they cannot be written. */
+  revertAoBPatch: (pid: number, record: PatchRecord) =>
+    invokeCommand("revert_aob_patch_cmd", { pid, record }),
 
   /** Rounds half up (2.5 to 3, -2.5 to -2); a value outside the 32-bit range fails in the core. */
   writeMemoryInt32: (pid: number, address: number, value: number) =>

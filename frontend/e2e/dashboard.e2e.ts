@@ -1,0 +1,123 @@
+// The dashboard in Debian's chromium outside the shell: the simulator's processes stand in for games.
+import { mkdirSync } from "node:fs";
+import { fileURLToPath } from "node:url";
+import { chromium, type Browser, type Page } from "playwright-core";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { serveDirectory, type RunningServer } from "./staticServer";
+
+const distDir = fileURLToPath(new URL("../dist", import.meta.url));
+const resultsDir = fileURLToPath(new URL("../test-results", import.meta.url));
+
+// Two trainers of the user's own whose executables are in the simulator's process list.
+const library = [
+  {
+    id: "steam_tools",
+    title: "Steam Tools",
+    executable: "steam.exe",
+    version: "2.1",
+    author: "me",
+    cover_url: "",
+    cheats: [{ id: "st_1", name: "Offline Mode", category: "", cheat_type: "toggle", is_enabled: false }],
+  },
+  {
+    id: "desk_tweaks",
+    title: "Desk Tweaks",
+    executable: "explorer.exe",
+    version: "1.0.0",
+    author: "You (Pistonveil Alchemist)",
+    cover_url: "",
+    cheats: [
+      {
+        id: "dt_god",
+        name: "God Mode",
+        description: "No damage from any source.",
+        category: "Vigor & Defense",
+        cheat_type: "toggle",
+        hotkey: "Num 1",
+        is_enabled: false,
+      },
+      {
+        id: "dt_gold",
+        name: "Gold Reserve",
+        description: "Coins in the purse.",
+        category: "Wealth & Commerce",
+        cheat_type: "nixiecounter",
+        hotkey: "Num 2",
+        is_enabled: false,
+        pointer_base: "0x1A2B",
+        value: 1234,
+      },
+      {
+        id: "dt_speed",
+        name: "Run Speed",
+        category: "Locomotion & Physics",
+        cheat_type: "gauge",
+        hotkey: "Num 3",
+        is_enabled: false,
+        value: 1.5,
+        min_value: 0.5,
+        max_value: 5,
+        step: 0.25,
+      },
+      { id: "dt_fly", name: "Fly", category: "", cheat_type: "toggle", hotkey: "F5", is_enabled: false },
+    ],
+  },
+];
+
+let server: RunningServer;
+let browser: Browser;
+let page: Page;
+
+const toast = () => page.getByRole("status");
+
+beforeAll(async () => {
+  server = await serveDirectory(distDir);
+  browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args: ["--no-sandbox"] });
+  page = await browser.newPage({ viewport: { width: 1180, height: 780 } });
+  await page.goto(server.url);
+  await page.evaluate((text) => {
+    localStorage.setItem("pistonveil_vextor_version", "4.0.0");
+    localStorage.setItem("pistonveil_trainers_v4_vextor", text);
+  }, JSON.stringify(library));
+  await page.reload();
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+describe("the dashboard outside the shell", () => {
+  it("lists the library with the running games", async () => {
+    await page.getByText("2 Installed").waitFor();
+    await page.getByText("● Running").nth(1).waitFor();
+    // The root attaches to the first trainer's game and shows that trainer.
+    await page.getByRole("heading", { level: 1, name: "Steam Tools" }).waitFor();
+    expect(await page.getByText(/Attached to steam\.exe \(PID 4120\)/).isVisible()).toBe(true);
+  });
+
+  it("hooks to the game of the trainer chosen from the library", async () => {
+    await page.getByRole("complementary").getByText("Desk Tweaks", { exact: true }).click();
+    await toast().getByText("Auto-hooked to explorer.exe (PID: 1044)").waitFor();
+    expect(await page.getByRole("combobox", { name: "Target process" }).inputValue()).toBe("1044");
+  });
+
+  it("switches a cheat on and sets a counter", async () => {
+    const god = page.getByRole("switch", { name: /God Mode/ });
+    await god.click();
+    await toast().getByText("Active: God Mode").waitFor();
+    expect(await god.getAttribute("aria-checked")).toBe("true");
+    await page.getByRole("button", { name: "+100,000" }).click();
+    await toast().getByText("Injected value 100000 into Gold Reserve").waitFor();
+    mkdirSync(resultsDir, { recursive: true });
+    await page.screenshot({ path: `${resultsDir}/dashboard.png` });
+  });
+
+  it("narrows the library by the search text", async () => {
+    await page.getByPlaceholder("Search installed games...").fill("nothing like it");
+    await page.getByText('No game matches "nothing like it"').waitFor();
+    await page.screenshot({ path: `${resultsDir}/dashboard-search.png` });
+    await page.getByRole("button", { name: "Clear search" }).click();
+    expect(await page.getByRole("listitem").count()).toBe(2);
+  });
+});

@@ -1,0 +1,551 @@
+import { act, fireEvent, render, screen, within } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { CommandApi } from "../api/commandApi";
+import { BuiltInCatalogue } from "../data/builtInCatalogue";
+import { SoundEngine } from "../sound/soundEngine";
+import type { CheatItem, PatchRecord, ProcessInfo, TrainerManifest } from "../types/records";
+import { Dashboard, type Props } from "./Dashboard";
+import { DashboardPatches } from "./dashboard/patchStore";
+
+function cheat(fields: Partial<CheatItem> & { id: string }): CheatItem {
+  return { name: fields.id, category: "", cheat_type: "toggle", is_enabled: false, ...fields };
+}
+
+const godMode = cheat({
+  id: "drg_god",
+  name: "God Mode",
+  category: "Vigor & Defense",
+  aob: "F3 0F 11 ?? ?? ?? 00 00",
+  patch_enable: "90 90 90 90 90 90 90 90",
+});
+const ammo = cheat({
+  id: "drg_ammo",
+  name: "Infinite Ammo",
+  category: "Arsenal & Supplies",
+  pointer_base: "0x1A2B",
+  value: 250,
+});
+const plain = cheat({ id: "drg_plain", name: "Low Gravity", category: "Locomotion & Physics" });
+const credits = cheat({
+  id: "drg_credits",
+  name: "Credits",
+  category: "Wealth & Commerce",
+  cheat_type: "nixiecounter",
+  pointer_base: "0x1A2B",
+  value: 5,
+});
+const speed = cheat({ id: "drg_speed", name: "Run Speed", cheat_type: "gauge", value: 1 });
+
+function game(cheats: CheatItem[], fields: Partial<TrainerManifest> = {}): TrainerManifest {
+  return {
+    id: "deep_rock",
+    title: "Deep Rock Galactic",
+    executable: "FSD-Win64-Shipping.exe",
+    version: "1.39",
+    author: "Miner",
+    cover_url: "",
+    cheats,
+    ...fields,
+  };
+}
+
+const otherGame = game([cheat({ id: "ow_1", name: "Fly" })], {
+  id: "outer_wilds",
+  title: "Outer Wilds",
+  executable: "OuterWilds.exe",
+});
+
+const fsd: ProcessInfo = { pid: 4242, name: "FSD-Win64-Shipping.exe", title: "FSD", memory_mb: 3000 };
+const steam: ProcessInfo = { pid: 77, name: "steam.exe", title: "Steam", memory_mb: 180 };
+
+const record: PatchRecord = {
+  address: 0x140001000,
+  original_bytes: [0xf3, 0x0f, 0x11, 0x83, 0x48, 0x02, 0x00, 0x00],
+  patch_bytes: [0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90],
+  is_enabled: true,
+};
+
+function propsWith(fields: Partial<Props> = {}): Props {
+  return {
+    trainers: [game([godMode, ammo, plain, credits, speed]), otherGame],
+    selectedTrainer: null,
+    onSelectTrainer: vi.fn(),
+    selectedPid: null,
+    onSelectPid: vi.fn(),
+    processes: [],
+    onOpenWizardForGame: vi.fn(),
+    onOpenCloud: vi.fn(),
+    onResetGame: vi.fn(),
+    onResetAllGames: vi.fn(),
+    onDeleteGame: vi.fn(),
+    ...fields,
+  };
+}
+
+interface CoreAnswers {
+  apply: () => Promise<PatchRecord>;
+  revert: () => Promise<boolean>;
+  write: () => Promise<boolean>;
+}
+
+/** The core's side: each method answers as a working core would unless told otherwise; calls are logged in order. */
+function core(answers: Partial<CoreAnswers> = {}) {
+  const sent: string[] = [];
+  const log =
+    <R,>(name: string, answer: () => Promise<R>) =>
+    () => {
+      sent.push(name);
+      return answer();
+    };
+  return {
+    sent,
+    apply: vi
+      .spyOn(CommandApi, "applyAoBPatch")
+      .mockImplementation(log("apply", answers.apply ?? (async () => record))),
+    freeze: vi.spyOn(CommandApi, "freezeValueInt32").mockImplementation(log("freeze", async () => true)),
+    unfreeze: vi.spyOn(CommandApi, "unfreezeValue").mockImplementation(log("unfreeze", async () => true)),
+    revert: vi
+      .spyOn(CommandApi, "revertAoBPatch")
+      .mockImplementation(log("revert", answers.revert ?? (async () => true))),
+    write: vi
+      .spyOn(CommandApi, "writeMemoryInt32")
+      .mockImplementation(log("write", answers.write ?? (async () => true))),
+  };
+}
+
+const sounds = () => ({
+  tick: vi.spyOn(SoundEngine, "playDialTick").mockImplementation(() => undefined),
+  toggle: vi.spyOn(SoundEngine, "playSwitch").mockImplementation(() => undefined),
+  hiss: vi.spyOn(SoundEngine, "playSteamHiss").mockImplementation(() => undefined),
+  clank: vi.spyOn(SoundEngine, "playValveClank").mockImplementation(() => undefined),
+});
+
+const toastText = () => screen.queryByRole("status")?.textContent ?? null;
+const library = () => within(screen.getByRole("complementary", { name: "Game Library" }));
+const entryTitles = () =>
+  library()
+    .queryAllByRole("listitem")
+    .map((item) => item.querySelector(".font-display")?.textContent);
+const switchOf = (name: string) => screen.getByRole("switch", { name: new RegExp(name) });
+const panelTitle = () => screen.queryByRole("heading", { level: 1 })?.textContent ?? null;
+
+async function settle() {
+  await act(async () => {
+    for (let i = 0; i < 5; i += 1) await Promise.resolve();
+  });
+}
+
+async function press(element: HTMLElement) {
+  fireEvent.click(element);
+  await settle();
+}
+
+let sound: ReturnType<typeof sounds>;
+
+beforeEach(() => {
+  sound = sounds();
+});
+
+afterEach(() => {
+  DashboardPatches.clear();
+});
+
+describe("the library column", () => {
+  it("lists every trainer with its count, cover or gear and running mark", () => {
+    const covered = game([], {
+      id: "covered",
+      title: "Covered",
+      executable: "cov.exe",
+      cover_url: "https://img.example/c.jpg",
+    });
+    const noList = {
+      ...game([], { id: "bare", title: "Bare", executable: "bare.exe" }),
+      cheats: undefined,
+    } as unknown as TrainerManifest;
+    render(
+      <Dashboard
+        {...propsWith({ trainers: [game([godMode, ammo]), covered, noList], processes: [steam, fsd] })}
+      />,
+    );
+    expect(library().getByText("3 Installed")).toBeInTheDocument();
+    const items = library().getAllByRole("listitem");
+    expect(items.map((item) => within(item).getByText(/Cheats$/).textContent)).toEqual([
+      "2 Cheats",
+      "0 Cheats",
+      "0 Cheats",
+    ]);
+    expect(items.map((item) => within(item).queryByText("● Running") !== null)).toEqual([true, false, false]);
+    expect(items.map((item) => item.querySelector("[data-part=running-dot]") !== null)).toEqual([
+      true,
+      false,
+      false,
+    ]);
+    expect(within(items[1]!).getByRole("img", { name: "Covered" })).toHaveAttribute(
+      "src",
+      "https://img.example/c.jpg",
+    );
+    expect(items[0]!.querySelector("svg[data-gear-color=brass]")).not.toBeNull();
+  });
+
+  it.each<[string, string, string[]]>([
+    ["an empty text lets every entry pass", "", ["Deep Rock Galactic", "Outer Wilds"]],
+    ["the title in any case", "OUTER", ["Outer Wilds"]],
+    ["the executable", "fsd-win", ["Deep Rock Galactic"]],
+    ["an untrimmed leading blank", " deep", []],
+  ])("filters by %s", (_, text, titles) => {
+    render(<Dashboard {...propsWith()} />);
+    fireEvent.change(library().getByPlaceholderText("Search installed games..."), {
+      target: { value: text },
+    });
+    expect(entryTitles()).toEqual(titles);
+    expect(library().queryByText(`No game matches "${text}"`) !== null).toBe(titles.length === 0);
+    expect(library().getByText("2 Installed")).toBeInTheDocument();
+  });
+
+  it("shows the no-match line for an empty library, with its link to the catalogue", () => {
+    const props = propsWith({ trainers: [] });
+    render(<Dashboard {...props} />);
+    expect(library().getByText("0 Installed")).toBeInTheDocument();
+    expect(library().getByText('No game matches ""')).toBeInTheDocument();
+    fireEvent.click(library().getByRole("button", { name: "Search in Aether Cloud" }));
+    expect(props.onOpenCloud).toHaveBeenCalledOnce();
+    expect(screen.getByText("No Game Selected")).toBeInTheDocument();
+  });
+
+  it("empties the search with its x button", () => {
+    render(<Dashboard {...propsWith()} />);
+    const field = library().getByPlaceholderText("Search installed games...");
+    expect(library().queryByRole("button", { name: "Clear search" })).toBeNull();
+    fireEvent.change(field, { target: { value: "zzz" } });
+    fireEvent.click(library().getByRole("button", { name: "Clear search" }));
+    expect(field).toHaveValue("");
+    expect(entryTitles()).toEqual(["Deep Rock Galactic", "Outer Wilds"]);
+  });
+
+  it("shows a chosen entry with its tick and hands it to the root", () => {
+    const props = propsWith();
+    render(<Dashboard {...props} />);
+    fireEvent.click(library().getByText("Outer Wilds"));
+    expect(sound.tick).toHaveBeenCalledOnce();
+    expect(props.onSelectTrainer).toHaveBeenCalledExactlyOnceWith(otherGame);
+    expect(panelTitle()).toBe("Outer Wilds");
+    expect(library().getByText("Outer Wilds").closest("button")).toHaveAttribute("aria-current", "true");
+  });
+
+  it("deletes an entry without choosing it", () => {
+    const props = propsWith();
+    render(<Dashboard {...props} />);
+    fireEvent.click(library().getByRole("button", { name: "Delete Outer Wilds" }));
+    expect(props.onDeleteGame).toHaveBeenCalledExactlyOnceWith("outer_wilds");
+    expect(props.onSelectTrainer).not.toHaveBeenCalled();
+    expect(toastText()).toBe("Removed Outer Wilds from library");
+    expect(screen.getByRole("status")).toHaveAttribute("data-toast", "warn");
+  });
+
+  it.each<[string, string, () => unknown[]]>([
+    ["Reset Library to Vextor", "onResetAllGames", () => []],
+    ["Forge Custom Cheat", "onOpenWizardForGame", () => ["Deep Rock Galactic"]],
+  ])("%s calls %s", (label, handler, args) => {
+    const props = propsWith();
+    render(<Dashboard {...props} />);
+    fireEvent.click(library().getByRole("button", { name: label }));
+    expect(props[handler as keyof Props]).toHaveBeenCalledExactlyOnceWith(...args());
+  });
+
+  it("restores the whole library with its toast, and forges for a new game without a trainer", () => {
+    const props = propsWith({ trainers: [] });
+    render(<Dashboard {...props} />);
+    fireEvent.click(library().getByRole("button", { name: "Reset Library to Vextor" }));
+    expect(toastText()).toBe("Restored all official Vextor trainers (22 cheats for Palworld)!");
+    fireEvent.click(library().getByRole("button", { name: "Forge Custom Cheat" }));
+    expect(props.onOpenWizardForGame).toHaveBeenCalledExactlyOnceWith("New Game");
+  });
+
+  it("draws no button whose optional handler is missing", () => {
+    const builtIn = BuiltInCatalogue[0]!;
+    render(
+      <Dashboard
+        {...propsWith({
+          trainers: [builtIn],
+          onResetGame: undefined,
+          onResetAllGames: undefined,
+          onDeleteGame: undefined,
+        })}
+      />,
+    );
+    for (const name of ["Reset Library to Vextor", "Reset to Vextor", "Delete", `Delete ${builtIn.title}`]) {
+      expect(screen.queryByRole("button", { name })).toBeNull();
+    }
+  });
+});
+
+describe("the trainer panel", () => {
+  it("shows the trainer's plate and follows the matched process, not the selection", () => {
+    const { rerender } = render(<Dashboard {...propsWith({ selectedPid: steam.pid, processes: [steam] })} />);
+    expect(panelTitle()).toBe("Deep Rock Galactic");
+    expect(screen.getByText("v1.39")).toBeInTheDocument();
+    expect(screen.getByText("Miner • 5 Controls")).toBeInTheDocument();
+    expect(screen.getByText("○ Waiting for FSD-Win64-Shipping.exe to launch...")).toBeInTheDocument();
+    rerender(<Dashboard {...propsWith({ selectedPid: steam.pid, processes: [steam, fsd] })} />);
+    expect(screen.getByText(/Attached to FSD-Win64-Shipping\.exe \(PID 4242\)/)).toBeInTheDocument();
+    expect(screen.queryByText(/Waiting for/)).toBeNull();
+  });
+
+  it("lays the cheats out in category blocks with their icons and counts", () => {
+    render(<Dashboard {...propsWith()} />);
+    const blocks = screen.getAllByRole("region");
+    expect(
+      blocks.map((block) => [
+        within(block).getByRole("heading").querySelector("svg")?.getAttribute("data-icon"),
+        block.getAttribute("aria-label"),
+        within(block).getByText(/Controls$/).textContent,
+      ]),
+    ).toEqual([
+      ["shield", "Vigor & Defense", "1 Controls"],
+      ["flame", "Arsenal & Supplies", "1 Controls"],
+      ["wind", "Locomotion & Physics", "1 Controls"],
+      ["coins", "Wealth & Commerce", "1 Controls"],
+      ["sparkles", "General Mechanics", "1 Controls"],
+    ]);
+    expect(within(blocks[3]!).getAllByText("0")).toHaveLength(5);
+    expect(within(blocks[4]!).getByText("1.00x")).toBeInTheDocument();
+  });
+
+  it.each<[string, string, boolean]>([
+    ["a trainer with a built-in record", BuiltInCatalogue[0]!.id, true],
+    ["a trainer of the user's own", "game_1735689600000", false],
+  ])("offers Reset to Vextor only for %s", (_, id, offered) => {
+    const props = propsWith({ trainers: [game([], { id })] });
+    render(<Dashboard {...props} />);
+    const reset = screen.queryByRole("button", { name: "Reset to Vextor" });
+    expect(reset !== null).toBe(offered);
+    if (!reset) return;
+    fireEvent.click(reset);
+    expect(props.onResetGame).toHaveBeenCalledExactlyOnceWith(id);
+    expect(toastText()).toBe("Restored official suite for Deep Rock Galactic!");
+  });
+
+  it("deletes the trainer and opens the wizard for its game", () => {
+    const props = propsWith();
+    render(<Dashboard {...props} />);
+    fireEvent.click(screen.getByRole("button", { name: "Delete" }));
+    expect(props.onDeleteGame).toHaveBeenCalledExactlyOnceWith("deep_rock");
+    expect(toastText()).toBe("Deleted Deep Rock Galactic");
+    fireEvent.click(screen.getByRole("button", { name: "Custom Forge Wizard" }));
+    expect(sound.hiss).toHaveBeenCalledOnce();
+    expect(props.onOpenWizardForGame).toHaveBeenCalledExactlyOnceWith("Deep Rock Galactic");
+  });
+
+  it("takes a new selection of the root, and shows the empty state when it is cleared", () => {
+    const props = propsWith({ selectedTrainer: otherGame });
+    const { rerender } = render(<Dashboard {...props} />);
+    expect(panelTitle()).toBe("Outer Wilds");
+    rerender(<Dashboard {...props} selectedTrainer={props.trainers[0]!} />);
+    expect(panelTitle()).toBe("Deep Rock Galactic");
+    rerender(<Dashboard {...props} selectedTrainer={null} />);
+    expect(screen.getByRole("heading", { name: "No Game Selected" })).toBeInTheDocument();
+  });
+});
+
+describe("auto-hook", () => {
+  it.each<[string, number | null, ProcessInfo[], number | null]>([
+    ["hooks to the trainer's game", null, [steam, fsd], 4242],
+    ["replaces a process picked by hand", steam.pid, [steam, fsd], 4242],
+    ["leaves an attached game alone", fsd.pid, [steam, fsd], null],
+    ["does nothing while the game is not running", null, [steam], null],
+  ])("%s", (_, selectedPid, processes, hooked) => {
+    const props = propsWith({ selectedPid, processes });
+    render(<Dashboard {...props} />);
+    if (hooked === null) {
+      expect(props.onSelectPid).not.toHaveBeenCalled();
+      expect(toastText()).toBeNull();
+    } else {
+      expect(props.onSelectPid).toHaveBeenCalledExactlyOnceWith(hooked);
+      expect(toastText()).toBe(`Auto-hooked to FSD-Win64-Shipping.exe (PID: ${hooked})`);
+    }
+  });
+
+  it("hooks again when a later process list finds the game", () => {
+    const props = propsWith({ processes: [steam] });
+    const { rerender } = render(<Dashboard {...props} />);
+    rerender(<Dashboard {...props} processes={[steam, fsd]} />);
+    expect(props.onSelectPid).toHaveBeenCalledExactlyOnceWith(4242);
+  });
+});
+
+describe("switching a cheat", () => {
+  it("refuses without a running game: clank, warning, the switch stays and nothing is sent", async () => {
+    const sent = core().sent;
+    render(<Dashboard {...propsWith({ processes: [steam] })} />);
+    await press(switchOf("God Mode"));
+    expect(sound.clank).toHaveBeenCalledOnce();
+    expect(toastText()).toBe(
+      'Cannot apply "God Mode" because Deep Rock Galactic is not running! Launch the game and retry.',
+    );
+    expect(switchOf("God Mode")).toHaveAttribute("aria-checked", "false");
+    expect(sent).toEqual([]);
+  });
+
+  it("patches first and freezes after the patch's answer", async () => {
+    let answerPatch: (value: PatchRecord) => void = () => undefined;
+    const api = core({ apply: () => new Promise((resolve) => (answerPatch = resolve)) });
+    const both = cheat({ ...godMode, pointer_base: "0x1A2B", value: 250 });
+    render(<Dashboard {...propsWith({ trainers: [game([both])], processes: [steam, fsd] })} />);
+    await press(switchOf("God Mode"));
+    expect(switchOf("God Mode")).toHaveAttribute("aria-checked", "true");
+    expect(api.sent).toEqual(["apply"]);
+    await act(async () => answerPatch(record));
+    await settle();
+    expect(api.apply).toHaveBeenCalledExactlyOnceWith(4242, godMode.aob, godMode.patch_enable);
+    expect(api.freeze).toHaveBeenCalledExactlyOnceWith("drg_god", 4242, 6699, 250);
+    expect(api.sent).toEqual(["apply", "freeze"]);
+    expect(toastText()).toBe("Active: God Mode");
+  });
+
+  it("selects the game's process when nothing is selected and sends to it", async () => {
+    const api = core();
+    const props = propsWith({ processes: [fsd] });
+    render(<Dashboard {...props} />);
+    vi.mocked(props.onSelectPid).mockClear();
+    await press(switchOf("Infinite Ammo"));
+    expect(props.onSelectPid).toHaveBeenCalledExactlyOnceWith(4242);
+    expect(api.freeze).toHaveBeenCalledExactlyOnceWith("drg_ammo", 4242, 6699, 250);
+  });
+
+  it.each<[string, string, number | null | undefined, [number, number] | null]>([
+    ["a hexadecimal base", "0x1A2B", 250, [6699, 250]],
+    ["a decimal base", "1234", 250, [1234, 250]],
+    ["no value", "1234", undefined, [1234, 999999]],
+    ["a null value", "1234", null, [1234, 999999]],
+    ["a value of 0", "1234", 0, [1234, 999999]],
+    ["a base of 0", "0", 250, null],
+    ["a base that is no number", "junk", 250, null],
+  ])("freezes by %s", async (_, pointer_base, value, frozen) => {
+    const api = core();
+    const held = cheat({ id: "held", name: "Held", pointer_base, value });
+    render(<Dashboard {...propsWith({ trainers: [game([held])], selectedPid: 9 })} />);
+    await press(switchOf("Held"));
+    expect(api.freeze.mock.calls).toEqual(frozen ? [["held", 9, ...frozen]] : []);
+    expect(switchOf("Held")).toHaveAttribute("aria-checked", "true");
+    expect(toastText()).toBe("Active: Held");
+  });
+
+  it.each<[string, CheatItem, boolean, string]>([
+    [
+      "a failed patch with nothing else",
+      godMode,
+      false,
+      'Could not activate "God Mode": Failed to apply AoB patch',
+    ],
+    [
+      "a failed patch whose value still froze",
+      cheat({ ...godMode, pointer_base: "0x10" }),
+      true,
+      "Active: God Mode",
+    ],
+  ])("reports %s truthfully", async (_, switched, staysOn, text) => {
+    core({ apply: async () => Promise.reject(new Error("Failed to apply AoB patch")) });
+    render(<Dashboard {...propsWith({ trainers: [game([switched])], selectedPid: 9 })} />);
+    await press(switchOf("God Mode"));
+    expect(switchOf("God Mode")).toHaveAttribute("aria-checked", String(staysOn));
+    expect(toastText()).toBe(text);
+    expect(sound.toggle).toHaveBeenCalledWith(true);
+  });
+
+  it("switches a cheat with nothing to apply without sending anything but the release", async () => {
+    const api = core();
+    render(<Dashboard {...propsWith({ selectedPid: 9 })} />);
+    await press(switchOf("Low Gravity"));
+    expect(toastText()).toBe("Active: Low Gravity");
+    await press(switchOf("Low Gravity"));
+    expect(toastText()).toBe("Deactivated: Low Gravity");
+    expect(switchOf("Low Gravity")).toHaveAttribute("aria-checked", "false");
+    expect(api.sent).toEqual(["unfreeze"]);
+    expect(api.unfreeze).toHaveBeenCalledWith("drg_plain");
+  });
+
+  it.each<[string, () => Promise<boolean>, string]>([
+    ["undoes the patch it applied", async () => true, "Deactivated: God Mode"],
+    ["warns when the patch cannot be undone", async () => false, 'Could not undo the patch of "God Mode".'],
+    [
+      "warns when the revert fails",
+      async () => Promise.reject(new Error("invalid args")),
+      'Could not undo the patch of "God Mode".',
+    ],
+  ])("switching off %s", async (_, revertAnswer, text) => {
+    const api = core({ revert: revertAnswer });
+    render(<Dashboard {...propsWith({ selectedPid: 9 })} />);
+    await press(switchOf("God Mode"));
+    await press(switchOf("God Mode"));
+    expect(api.sent).toEqual(["apply", "unfreeze", "revert"]);
+    expect(api.revert).toHaveBeenCalledExactlyOnceWith(9, record);
+    expect(sound.toggle).toHaveBeenLastCalledWith(false);
+    expect(switchOf("God Mode")).toHaveAttribute("aria-checked", "false");
+    expect(toastText()).toBe(text);
+    // The record is forgotten either way: the next switching on patches afresh.
+    await press(switchOf("God Mode"));
+    expect(api.apply).toHaveBeenCalledTimes(2);
+  });
+
+  it("keeps an applied patch when the screen is left, and undoes it in its own process later", async () => {
+    const api = core();
+    const first = render(<Dashboard {...propsWith({ selectedPid: 9 })} />);
+    await press(switchOf("God Mode"));
+    first.unmount();
+    render(<Dashboard {...propsWith({ selectedPid: 31 })} />);
+    expect(switchOf("God Mode")).toHaveAttribute("aria-checked", "false");
+    await press(switchOf("God Mode"));
+    expect(api.apply).toHaveBeenCalledOnce();
+    expect(toastText()).toBe("Active: God Mode");
+    await press(switchOf("God Mode"));
+    expect(api.revert).toHaveBeenCalledExactlyOnceWith(9, record);
+  });
+
+  it("keeps patches apart by trainer", async () => {
+    const api = core();
+    const twin = game([godMode], { id: "twin", title: "Twin" });
+    render(<Dashboard {...propsWith({ trainers: [game([godMode]), twin], selectedPid: 9 })} />);
+    await press(switchOf("God Mode"));
+    fireEvent.click(library().getByText("Twin"));
+    await press(switchOf("God Mode"));
+    expect(api.apply).toHaveBeenCalledTimes(2);
+  });
+});
+
+describe("gauges and counters", () => {
+  it("changes a gauge's shown value and sends nothing", async () => {
+    const api = core();
+    render(<Dashboard {...propsWith({ selectedPid: 9 })} />);
+    await press(screen.getByRole("button", { name: "Increase valve pressure" }));
+    expect(screen.getByText("1.25x")).toBeInTheDocument();
+    expect(api.sent).toEqual([]);
+    expect(toastText()).toBeNull();
+  });
+
+  it.each<[string, string, number | null, [number, number] | null]>([
+    ["a hexadecimal base", "0x1A2B", 9, [9, 6699]],
+    ["a decimal-looking base read as hexadecimal", "1234", 9, [9, 4660]],
+    ["a base of 0", "0", 9, [9, 0]],
+    ["a base that is no number", "junk", 9, null],
+    ["no target process", "0x1A2B", null, null],
+  ])("writes a counter by %s", async (_, pointer_base, selectedPid, written) => {
+    const api = core();
+    const coins = cheat({ ...credits, pointer_base });
+    render(<Dashboard {...propsWith({ trainers: [game([coins])], selectedPid })} />);
+    await press(screen.getByRole("button", { name: "+10,000" }));
+    expect(screen.getByTitle("Click to manually set number").textContent).toBe("010000");
+    expect(api.write.mock.calls).toEqual(written ? [[...written, 10000]] : []);
+    expect(toastText()).toBe(written ? "Injected value 10000 into Credits" : null);
+  });
+
+  it.each<[string, () => Promise<boolean>]>([
+    ["answers false", async () => false],
+    ["fails", async () => Promise.reject(new Error("invalid args"))],
+  ])("warns when the counter's write %s", async (_, answer) => {
+    core({ write: answer });
+    render(<Dashboard {...propsWith({ selectedPid: 9 })} />);
+    await press(screen.getByRole("button", { name: "+999,999" }));
+    expect(toastText()).toBe("Could not write 999999 into Credits.");
+    expect(screen.getByRole("status")).toHaveAttribute("data-toast", "warn");
+  });
+});
