@@ -102,6 +102,17 @@ class RunningProgram(unittest.TestCase):
                 self.assertEqual(self.app.session.url(), before)
         self.assertEqual(self.app.invoke("list_frozen_cmd"), {"ok": []})
 
+    def test_loads_no_frame_of_another_origin(self):
+        # Such a frame could reach the bridge's message handler; it never gets a document.
+        answer = self.app.session.execute_async(
+            "const done = arguments[0];"
+            "window.addEventListener('message', (event) => done(String(event.data)));"
+            "const frame = document.createElement('iframe');"
+            "frame.src = 'data:text/html,' + encodeURIComponent('<script>parent.postMessage(\"loaded\", \"*\")</' + 'script>');"
+            "document.body.appendChild(frame);"
+            "setTimeout(() => done('not loaded'), 2000);")
+        self.assertEqual(answer, "not loaded")
+
     def test_answers_no_command_for_a_page_of_another_origin(self):
         self.app.session.command("POST", "/url", {"url": "about:blank"})
         wait_until(lambda: self.app.session.url() == "about:blank", 10, "the blank page")
