@@ -33,6 +33,17 @@ class RunningProgram(unittest.TestCase):
         self.assertGreaterEqual(width, 960)
         self.assertGreaterEqual(height, 640)
 
+    def test_zoom_keys_and_wheel_leave_the_page_size_unchanged(self):
+        size = "return [window.innerWidth, window.innerHeight, window.devicePixelRatio]"
+        before = self.app.session.execute(size)
+        window = str(self.app.window_id)
+        self.app.x_tool("xdotool", "windowfocus", "--sync", window)
+        self.app.x_tool("xdotool", "key", "--window", window, "ctrl+plus", "ctrl+equal", "ctrl+minus")
+        self.app.x_tool("xdotool", "mousemove", "--window", window, "400", "300",
+                        "keydown", "ctrl", "click", "4", "click", "4", "keyup", "ctrl")
+        time.sleep(0.5)
+        self.assertEqual(self.app.session.execute(size), before)
+
     def test_loads_the_entry_page_from_its_own_origin(self):
         self.assertTrue(self.app.session.url().startswith("pistonveil://localhost/"), self.app.session.url())
         self.assertTrue(self.app.session.execute("return document.getElementById('root') !== null"))
