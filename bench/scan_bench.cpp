@@ -208,51 +208,51 @@ int main(int argc, char** argv) {
                 static_cast<double>(target.planted_writable()) / mib);
     std::printf("worker threads: %d\n\n", tbb::this_task_arena::max_concurrency());
 
-    std::vector<double> limit_runs;
-    for (int r = 0; r < runs + 1; ++r) limit_runs.push_back(read_limit_seconds(target.pid(), regions));
-    limit_runs.erase(limit_runs.begin()); // the first run warms the pool and the page tables
-    const Timing limit = timing_of(limit_runs);
-    const double limit_rate = gigabytes_per_second(writable, limit.best);
-    std::printf("read limit (1 MiB per process_vm_readv, no compare): best %.1f ms = %.1f GB/s, median %.1f ms\n\n",
-                limit.best * 1e3, limit_rate, limit.median * 1e3);
-
     struct Case {
         const char* name;
         DataType type;
         double value;
-    };
-    const Case cases[] = {
-        {"Int32", DataType::Int32, planted_int32},
-        {"Float", DataType::Float, 4321.5},
-        {"Double", DataType::Double, 98765.4321},
-        {"Int64", DataType::Int64, static_cast<double>(0x0102030405060708)},
-        {"Byte", DataType::Byte, 165},
-    };
-    std::uint64_t peak_extra = 0;
-    double int32_median = 0;
-    std::vector<pv::records::MemoryMatch> candidates;
-    for (const Case& c : cases) {
         std::vector<double> seconds;
         pv::records::ScanResult result;
-        for (int r = 0; r < runs; ++r) {
+    };
+    Case cases[] = {
+        {"Int32", DataType::Int32, planted_int32, {}, {}},
+        {"Float", DataType::Float, 4321.5, {}, {}},
+        {"Double", DataType::Double, 98765.4321, {}, {}},
+        {"Int64", DataType::Int64, static_cast<double>(0x0102030405060708), {}, {}},
+        {"Byte", DataType::Byte, 165, {}, {}},
+    };
+
+    // The read limit and the scans take turns, so that a change in the machine's load
+    // touches both alike. A first round warms the pool, the buffers and the page tables.
+    std::vector<double> limit_runs;
+    std::uint64_t peak_extra = 0;
+    for (int r = 0; r <= runs; ++r) {
+        const double limit_seconds = read_limit_seconds(target.pid(), regions);
+        if (r > 0) limit_runs.push_back(limit_seconds);
+        for (Case& c : cases) {
             const std::uint64_t growth = peak_growth([&] {
                 const auto start = Clock::now();
-                result = pv::memory::first_scan(access, target.pid(), c.value, c.type);
-                seconds.push_back(seconds_since(start));
+                c.result = pv::memory::first_scan(access, target.pid(), c.value, c.type);
+                if (r > 0) c.seconds.push_back(seconds_since(start));
             });
             peak_extra = std::max(peak_extra, growth);
         }
-        const Timing t = timing_of(seconds);
+    }
+    const Timing limit = timing_of(limit_runs);
+    const double limit_rate = gigabytes_per_second(writable, limit.best);
+    std::printf("read limit (1 MiB per process_vm_readv, no compare): best %.1f ms = %.1f GB/s, median %.1f ms\n\n",
+                limit.best * 1e3, limit_rate, limit.median * 1e3);
+    for (const Case& c : cases) {
+        const Timing t = timing_of(c.seconds);
         const double rate = gigabytes_per_second(writable, t.best);
         std::printf("first scan %-6s best %7.1f ms = %5.1f GB/s (%3.0f %% of the read limit), median %7.1f ms, "
                     "%llu matches, %zu kept\n",
                     c.name, t.best * 1e3, rate, 100 * rate / limit_rate, t.median * 1e3,
-                    static_cast<unsigned long long>(result.match_count), result.matches.size());
-        if (c.type == DataType::Int32) {
-            int32_median = t.median;
-            candidates = result.matches;
-        }
+                    static_cast<unsigned long long>(c.result.match_count), c.result.matches.size());
     }
+    const double int32_median = timing_of(cases[0].seconds).median;
+    const std::vector<pv::records::MemoryMatch>& candidates = cases[0].result.matches;
 
     std::vector<double> next_seconds;
     std::size_t survivors = 0;
