@@ -1,0 +1,170 @@
+"""The dashboard of the real program against the test target standing in for a game: the library
+finds the running game, hooks to it, writes a counter, holds a value and patches code."""
+
+import json
+import os
+import subprocess
+import tempfile
+import time
+import unittest
+
+from pvdriver import Harness, HarnessError, wait_until
+
+GAME = "BrassworkSiege-Win64-Shipping.exe"
+LOCKED_VALUE = 4242
+
+
+class TargetGame:
+    """pv_test_target started under the game's executable name, answering one line per command."""
+
+    def __init__(self, name):
+        program = os.environ.get("PV_TEST_TARGET")
+        if not program or not os.access(program, os.X_OK):
+            raise HarnessError(f"no test target (PV_TEST_TARGET={program!r})")
+        self.process = subprocess.Popen([name], executable=program, stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, text=True, bufsize=1)
+        self.layout = json.loads(self.process.stdout.readline())
+        self.pid = self.layout["pid"]
+
+    def ask(self, line):
+        self.process.stdin.write(line + "\n")
+        answer = self.process.stdout.readline().strip()
+        if answer.startswith("error"):
+            raise HarnessError(f"target: {line!r} answered {answer!r}")
+        return answer
+
+    def int32(self):
+        return int(self.ask("get int32"))
+
+    def code(self, count):
+        return self.ask(f"read {self.layout['slots']['code']} {count}")
+
+    def stop(self):
+        try:
+            self.ask("exit")
+        except (OSError, HarnessError):
+            pass
+        try:
+            self.process.wait(5)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+
+
+def trainer_for(target):
+    int32 = hex(target.layout["slots"]["int32"])
+    return {
+        "id": "brasswork_siege",
+        "title": "Brasswork Siege",
+        "executable": GAME,
+        "version": "0.9.2",
+        "author": "Test Bench",
+        "cover_url": "",
+        "cheats": [
+            {"id": "bs_gold", "name": "Gold Reserve", "description": "Coins in the war chest.",
+             "category": "Wealth & Commerce", "cheat_type": "nixiecounter", "hotkey": "Num 1",
+             "is_enabled": False, "pointer_base": int32, "value": target.layout["values"]["int32"]},
+            {"id": "bs_lock", "name": "Locked Gold", "description": "Keeps the war chest full.",
+             "category": "Wealth & Commerce", "cheat_type": "toggle", "hotkey": "Num 2",
+             "is_enabled": False, "pointer_base": int32, "value": LOCKED_VALUE},
+            {"id": "bs_cannons", "name": "Silent Cannons", "description": "Skips the routine that counts shots.",
+             "category": "Arsenal & Supplies", "cheat_type": "toggle", "hotkey": "Num 3",
+             "is_enabled": False, "aob": target.layout["code"], "patch_enable": "90 90 90 90"},
+        ],
+    }
+
+
+class Dashboard(unittest.TestCase):
+    def setUp(self):
+        self.game = TargetGame(os.path.join(tempfile.gettempdir(), GAME))
+        self.addCleanup(self.game.stop)
+        self.app = Harness()
+        self.app.start()
+        self.addCleanup(self.app.stop)
+        self.app.wait_for_page()
+        # The library lives in local storage; the reloaded page reads it as the player's own.
+        self.app.session.execute(
+            "localStorage.setItem('pistonveil_vextor_version', '4.0.0');"
+            "localStorage.setItem('pistonveil_trainers_v4_vextor', arguments[0]); location.reload(); return null",
+            json.dumps([trainer_for(self.game)]))
+        time.sleep(0.5)
+        self.app.wait_for_page()
+
+    def page_text(self):
+        return self.app.session.execute("return document.body.innerText")
+
+    def toast(self):
+        return self.app.session.execute("return document.querySelector('[role=status]')?.textContent ?? null")
+
+    def wait_for_toast(self, text, timeout=15):
+        wait_until(lambda: self.toast() == text, timeout, f"the toast {text!r}", interval=0.05)
+
+    def element(self, script, *args):
+        found = self.app.session.execute(script, *args)
+        if not found:
+            raise HarnessError(f"no element for {script!r} {args!r}")
+        return next(iter(found.values()))
+
+    def switch(self, name):
+        return self.element("return [...document.querySelectorAll('[role=switch]')]"
+                            ".find((e) => e.textContent.includes(arguments[0])) ?? null", name)
+
+    def preset(self, number):
+        # The label groups digits by the page's locale: compare the digits only.
+        return self.element("return [...document.querySelectorAll('button')].find((e) => "
+                            "e.textContent.startsWith('+') && e.textContent.replace(/\\D/g, '') === arguments[0]) ?? null",
+                            str(number))
+
+    def picked_pid(self):
+        return self.app.session.execute("return document.querySelector('select[aria-label=\"Target process\"]').value")
+
+    def test_hooks_to_the_game_writes_holds_and_patches_it(self):
+        pid = self.game.pid
+        attached = f"Attached to {GAME} (PID {pid})"
+        wait_until(lambda: "● Running" in self.page_text() and attached in self.page_text(), 20,
+                   "the library to find the running game")
+        self.assertEqual(self.picked_pid(), str(pid))
+
+        # A process picked by hand gives way to the shown trainer's game at the next refresh.
+        other = self.element("return [...document.querySelectorAll('select[aria-label=\"Target process\"] option')]"
+                             ".find((o) => o.value !== '' && o.value !== arguments[0]) ?? null", str(pid))
+        self.app.session.click(other)
+        wait_until(lambda: self.picked_pid() not in ("", str(pid)), 5, "a process picked by hand")
+        self.wait_for_toast(f"Auto-hooked to {GAME} (PID: {pid})", timeout=12)
+        self.assertEqual(self.picked_pid(), str(pid))
+
+        self.app.session.click(self.preset(100000))
+        self.wait_for_toast("Injected value 100000 into Gold Reserve")
+        self.assertEqual(self.game.int32(), 100000)
+
+        # The game changes the value by itself; the switch holds it against that, and lets it go.
+        self.game.ask("tick int32 20")
+        self.app.session.click(self.switch("Locked Gold"))
+        self.wait_for_toast("Active: Locked Gold")
+        wait_until(lambda: self.game.int32() == LOCKED_VALUE, 5, "the frozen value")
+        samples = []
+        for _ in range(20):
+            time.sleep(0.1)
+            samples.append(self.game.int32())
+        self.assertTrue(all(LOCKED_VALUE <= v < LOCKED_VALUE + 25 for v in samples), samples)
+        self.app.session.click(self.switch("Locked Gold"))
+        self.wait_for_toast("Deactivated: Locked Gold")
+        wait_until(lambda: self.game.int32() > LOCKED_VALUE + 50, 10, "the released value to move again")
+        self.game.ask("tick stop")
+
+        original = self.game.code(4)
+        self.app.session.click(self.switch("Silent Cannons"))
+        self.wait_for_toast("Active: Silent Cannons")
+        self.assertEqual(self.game.code(4), "90909090")
+        time.sleep(0.5)  # the web view's picture lags its document by a frame or two
+        self.app.screenshot("dashboard")
+        self.app.session.click(self.switch("Silent Cannons"))
+        self.wait_for_toast("Deactivated: Silent Cannons")
+        self.assertEqual(self.game.code(4), original)
+        self.assertEqual(self.app.session.execute(
+            "return [...document.querySelectorAll('[role=switch]')].map((e) => e.getAttribute('aria-checked'))"),
+            ["false", "false"])
+
+
+if __name__ == "__main__":
+    unittest.main()
