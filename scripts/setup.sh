@@ -15,6 +15,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev
   # GUI and browser tests
   xvfb xauth imagemagick xdotool x11-utils webkit2gtk-driver chromium
+  fonts-noto-color-emoji   # the tab labels carry emoji
   # test servers and certificates
   python3 openssl ca-certificates
   # fuzzing
