@@ -1,5 +1,6 @@
 // Step 3: the isolated address, the live test write, the cheat's name and control, and forging.
 import { useId } from "react";
+import { ChoiceList } from "../../components/ChoiceList";
 import { Icon } from "../../components/Icon";
 import type { CheatType } from "../../types/records";
 import { CONTROL_OPTIONS } from "./mechanics";
@@ -91,18 +92,18 @@ export function ForgeStep(props: Props) {
           <label htmlFor={`${id}-control`} className={BOX_LABEL}>
             Control Interface Type
           </label>
-          <select
+          <ChoiceList
             id={`${id}-control`}
             value={props.control}
             onChange={(event) => props.onControl(event.target.value as CheatType)}
-            className={`${FIELD} cursor-pointer`}
+            className={FIELD}
           >
             {CONTROL_OPTIONS.map((option) => (
               <option key={option.value} value={option.value}>
                 {option.label}
               </option>
             ))}
-          </select>
+          </ChoiceList>
         </div>
       </div>
 

@@ -1,5 +1,6 @@
 // The scanner plate: target value, data type and condition, the two scan buttons and the bar.
 import { useId } from "react";
+import { ChoiceList } from "../../components/ChoiceList";
 import { Icon } from "../../components/Icon";
 import { ScanPressureBar } from "../../components/ScanPressureBar";
 import type { DataType } from "../../types/records";
@@ -59,35 +60,35 @@ export function ScannerPlate(props: Props) {
           <label htmlFor={`${id}-type`} className={FIELD_LABEL}>
             Data Type
           </label>
-          <select
+          <ChoiceList
             id={`${id}-type`}
             value={props.dataType}
             onChange={(event) => props.onDataType(event.target.value as DataType)}
-            className={`${FIELD_INPUT} cursor-pointer text-steampunk-parchment`}
+            className={`${FIELD_INPUT} text-steampunk-parchment`}
           >
             {DATA_TYPE_OPTIONS.map((option) => (
               <option key={option.value} value={option.value}>
                 {option.label}
               </option>
             ))}
-          </select>
+          </ChoiceList>
         </div>
         <div>
           <label htmlFor={`${id}-condition`} className={FIELD_LABEL}>
             Scan Condition
           </label>
-          <select
+          <ChoiceList
             id={`${id}-condition`}
             value={props.condition}
             onChange={(event) => props.onCondition(event.target.value)}
-            className={`${FIELD_INPUT} cursor-pointer text-steampunk-parchment`}
+            className={`${FIELD_INPUT} text-steampunk-parchment`}
           >
             {CONDITION_OPTIONS.map((option) => (
               <option key={option.value} value={option.value}>
                 {option.label}
               </option>
             ))}
-          </select>
+          </ChoiceList>
         </div>
       </div>
 

@@ -1,0 +1,159 @@
+"""The workshop and the forge wizard in the real program, against the stand-in game."""
+
+import json
+import os
+import time
+import unittest
+
+from pvdriver import ELEMENT_KEY, Harness, wait_until
+from stand_in_game import StandInGame
+
+GAME_NAME = "pv_e2e_game"
+TABLE = "30_far_cry_3.ct"
+
+
+class WorkshopAndWizard(unittest.TestCase):
+    def setUp(self):
+        self.game = StandInGame(GAME_NAME).__enter__()
+        self.addCleanup(self.game.__exit__, None, None, None)
+        self.app = Harness()
+        self.app.start()
+        self.addCleanup(self.app.stop)
+        self.app.wait_for_page()
+        self.session = self.app.session
+
+    # -- the page --------------------------------------------------------------------------------
+
+    def element(self, css, text):
+        """The first element matching css whose text contains `text`, waited for."""
+        def found():
+            answer = self.session.execute(
+                "const [css, text] = arguments;"
+                "return [...document.querySelectorAll(css)].find((e) => e.textContent.includes(text)) ?? null;",
+                css, text)
+            return answer[ELEMENT_KEY] if answer else None
+        return wait_until(found, 15, f"{css} with the text {text!r}")
+
+    def click(self, css, text):
+        self.session.click(self.element(css, text))
+
+    def type_into(self, element, text):
+        self.session.command("POST", f"/element/{element}/clear", {})
+        self.session.command("POST", f"/element/{element}/value", {"text": text})
+
+    def field(self, label):
+        """The field whose label reads `label`."""
+        return self.element_by_script(
+            "const label = [...document.querySelectorAll('label')].find((l) => l.textContent === arguments[0]);"
+            "return label ? document.getElementById(label.htmlFor) : null;", label)
+
+    def element_by_script(self, script, *args):
+        def found():
+            answer = self.session.execute(script, *args)
+            return answer[ELEMENT_KEY] if answer else None
+        return wait_until(found, 15, f"the element of {script!r}")
+
+    def main_text(self):
+        return self.session.execute("return document.querySelector('main').innerText")
+
+    def wait_text(self, text, timeout=20):
+        wait_until(lambda: text in self.main_text(), timeout, f"the text {text!r}")
+
+    def scan_done(self):
+        wait_until(lambda: not self.session.execute("return document.querySelector('[role=progressbar]') !== null"),
+                   30, "the scan to end")
+
+    def select_game(self):
+        self.click("button[title='Refresh process list']", "")
+        self.click("header select option", f"{GAME_NAME} (")
+        wait_until(lambda: self.session.execute("return document.querySelector('header select').value")
+                   == str(self.game.pid), 10, "the stand-in game to be selected")
+
+    def table_rows(self):
+        return self.session.execute(
+            "return [...document.querySelectorAll('tbody tr')].map((row) => "
+            "  [...row.querySelectorAll('td')].slice(0, 4).map((cell) => cell.textContent));")
+
+    def picture(self, name):
+        # The web view may paint a new screen a moment after its DOM is in place.
+        time.sleep(1)
+        self.app.screenshot(name)
+
+    def library(self):
+        return json.loads(self.session.execute("return localStorage.getItem('pistonveil_trainers_v4_vextor')"))
+
+    def dashboard_shown(self):
+        return self.session.execute(
+            "return document.querySelector('header nav button[aria-pressed=true]').textContent.includes('Dashboard')")
+
+    # -- the test --------------------------------------------------------------------------------
+
+    def test_scans_imports_and_forges_against_a_running_game(self):
+        address = self.game.slots["int32"]
+        shown_address = f"0x{address:X}"
+
+        # The workshop narrows the planted value down to its one slot.
+        self.click("header nav button", "Workshop")
+        self.select_game()
+        self.type_into(self.field("Target Value"), str(self.game.values["int32"]))
+        self.click("button", "First Scan")
+        self.scan_done()
+        self.assertIn(shown_address, [row[0] for row in self.table_rows()])
+        self.game.command(f"set int32 {self.game.values['int32'] - 21}")
+        self.click("select option", "Decreased Value")
+        self.click("button", "Next Scan")
+        self.scan_done()
+        # The core's answer carries the value that the next scan read as both previous and current.
+        lowered = str(self.game.values["int32"] - 21)
+        self.assertEqual(self.table_rows(), [[shown_address, "Int32", lowered, lowered]])
+        self.assertEqual(self.session.execute(
+            "return document.querySelector('[data-testid=match-count]').textContent"), "1 Matches")
+        self.picture("workshop-narrowed")
+
+        # A real table picked in the importer becomes a trainer, shown on the dashboard.
+        chooser = self.session.find("input[type=file]")
+        table = os.path.join(os.environ["PV_SHARED_DIR"], "fixtures", "ct", TABLE)
+        self.session.command("POST", f"/element/{chooser}/value", {"text": table})
+        wait_until(self.dashboard_shown, 20, "the dashboard after the import")
+        self.wait_text("30 far cry 3")
+        imported = self.library()[0]
+        self.assertEqual(imported["title"], "30 far cry 3")
+        self.assertTrue(imported["cheats"])
+        self.picture("imported-trainer")
+
+        # The wizard finds the value again, tests a write and forges a cheat for it.
+        self.click("header nav button", "Alchemist Wizard")
+        if self.session.execute("return document.querySelector('header select').value") != str(self.game.pid):
+            self.select_game()
+        self.game.command("set int32 612345679")
+        self.click("button", "Health & God Mode")
+        self.type_into(self.field("Current In-Game Number"), "612345679")
+        self.click("button", "Begin Aether Scan")
+        self.wait_text("Candidates Found")
+        self.game.command("set int32 612345600")
+        self.click("button", "It Decreased!")
+        self.wait_text("Aether Core Isolated!")
+        self.assertEqual(self.session.execute(
+            "return document.querySelector('[data-testid=target-address]').textContent"), shown_address)
+        self.click("button", "Test In-Game Value")
+        self.wait_text("✓ Value Injected & Verified!")
+        self.assertEqual(self.game.command("get int32"), "9999")
+        self.picture("wizard-forge-step")
+        self.click("button", "Forge & Add to Dashboard")
+        wait_until(self.dashboard_shown, 20, "the dashboard after forging")
+        forged = [cheat for cheat in self.library()[0]["cheats"] if cheat["id"].startswith("custom_")]
+        self.assertEqual(len(forged), 1, forged)
+        cheat = forged[0]
+        self.assertEqual(cheat["name"], "Invincible Vigor (God Mode)")
+        self.assertEqual(cheat["description"], "Forged via Alchemist Wizard for 30 far cry 3")
+        self.assertEqual(cheat["pointer_base"], f"0x{address:x}")
+        self.assertEqual(cheat["category"], "Vigor & Defense")
+        self.assertFalse(cheat["is_enabled"])
+        self.assertNotIn("patch_enable", cheat)
+        self.wait_text("30 far cry 3")
+        self.wait_text("Invincible Vigor (God Mode)")
+        self.picture("forged-cheat")
+
+
+if __name__ == "__main__":
+    unittest.main()
