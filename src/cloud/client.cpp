@@ -73,8 +73,6 @@ HttpRequest get(const ClientOptions& options, std::string path) {
 
 } // namespace
 
-ClientOptions default_client_options() { return {PV_CLOUD_BASE_URL, {}}; }
-
 std::string encode_path_segment(std::string_view text) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;

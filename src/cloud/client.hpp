@@ -17,7 +17,8 @@ struct ClientOptions {
     std::string ca_file;   // trusted roots (PEM) in place of the system's store; empty: the system's
 };
 
-// The build's catalogue address (an HTTPS address ending in "/api/v1") and the system's roots.
+// The build's catalogue address (an HTTPS address ending in "/api/v1") and the system's roots
+// (a test build of the program may trust an authority of its own instead).
 ClientOptions default_client_options();
 
 // The text as one path segment: its UTF-8 bytes, each byte outside the unreserved characters
