@@ -82,6 +82,11 @@ class Dashboard(unittest.TestCase):
         self.app.start()
         self.addCleanup(self.app.stop)
         self.app.wait_for_page()
+        # The page stores its first library once it has drawn; writing ours before that would
+        # be overwritten by it.
+        wait_until(lambda: self.app.session.execute(
+            "return localStorage.getItem('pistonveil_trainers_v4_vextor') !== null"), 20,
+            "the page to store its first library")
         # The library lives in local storage; the reloaded page reads it as the player's own.
         self.app.session.execute(
             "localStorage.setItem('pistonveil_vextor_version', '4.0.0');"
