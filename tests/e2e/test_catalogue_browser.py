@@ -31,6 +31,15 @@ class Browser:
                 "  .find((e) => e.textContent.includes(arguments[1])) ?? null", css, text)
         return wait_until(found, 15, f"{css} with the text {text!r}")[ELEMENT_KEY]
 
+    def settle(self):
+        """Waits two animation frames, so that what React has committed is drawn and its effects ran."""
+        self.session.execute_async(
+            "const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(null)))")
+
+    def screenshot(self, name):
+        self.settle()
+        self.app.screenshot(name)
+
     def open_tab(self, label):
         self.session.click(self.element("header nav button", label))
 
@@ -71,14 +80,18 @@ class WithoutCatalogue(unittest.TestCase):
         with Harness() as app:
             app.wait_for_page()
             page = Browser(app)
-            # A fresh library is the whole built-in catalogue.
-            built_in = wait_until(page.library, 15, "the first library to be stored")
+            # A fresh library is the whole built-in catalogue; the root writes it again once it has
+            # drawn, so the test changes it only after that.
+            page.element("header nav button", "Aether Cloud")
+            page.settle()
+            built_in = page.library()
             self.assertEqual(len(built_in), 26)
             # Leave one built-in trainer out of the library, so that the browser offers it.
             far_cry = next(trainer for trainer in built_in if trainer["id"] == "far_cry_6")
-            app.session.execute(
-                "localStorage.setItem(arguments[0], JSON.stringify(arguments[1])); location.reload(); return null",
-                LIBRARY_KEY, [trainer for trainer in built_in if trainer["id"] != "far_cry_6"])
+            app.session.execute("localStorage.setItem(arguments[0], JSON.stringify(arguments[1])); return null",
+                                LIBRARY_KEY, [trainer for trainer in built_in if trainer["id"] != "far_cry_6"])
+            # The driver's refresh answers once the new document has loaded.
+            app.session.command("POST", "/refresh", {})
             app.wait_for_page()
             page.open_tab("Aether Cloud")
             page.wait_for_status(f"Showing {len(built_in)} matching games")
@@ -88,7 +101,7 @@ class WithoutCatalogue(unittest.TestCase):
             self.assertEqual(cards[built_in.index(far_cry)],
                              (far_cry["title"], f"{len(far_cry['cheats'])} Cheats", "Get Trainer"))
             self.assertEqual({button for title, _, button in cards if title != far_cry["title"]}, {"Installed"})
-            app.screenshot("catalogue-browser-built-in")
+            page.screenshot("catalogue-browser-built-in")
 
             page.install(far_cry["title"])
             library = page.library()
@@ -167,7 +180,7 @@ class WithLocalCatalogue(unittest.TestCase):
                 ("Steam Frontier", "5 Cheats", "Get Trainer"),
                 ("Aether Skies", "7 Cheats", "Get Trainer"),
             ])
-            app.screenshot("catalogue-browser-local-service")
+            page.screenshot("catalogue-browser-local-service")
 
             page.install("Brass Golem Arena")
             installed = page.library()[0]

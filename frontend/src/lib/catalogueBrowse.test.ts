@@ -114,7 +114,7 @@ describe("isInstallableTrainer", () => {
 describe("catalogueHost", () => {
   it.each([
     ["https://catalogue.pistonveil.invalid/api/v1", "catalogue.pistonveil.invalid"],
-    ["https://127.0.0.1:47613/api/v1", "127.0.0.1"],
+    ["https://127.0.0.1:29613/api/v1", "127.0.0.1"],
     ["not an address", "not an address"],
   ])("%s gives %s", (base, host) => {
     expect(catalogueHost(base)).toBe(host);
