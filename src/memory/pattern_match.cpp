@@ -60,7 +60,10 @@ void PatternMatcher::find(std::span<const std::uint8_t> data, std::size_t start_
         return;
     }
 
-    const auto [j1, b1] = anchors_[0];
+    // Plain copies rather than structured bindings: the check below captures them, which not
+    // every supported compiler accepts for bindings.
+    const std::size_t j1 = anchors_[0].first;
+    const std::uint8_t b1 = anchors_[0].second;
     if (anchor_count_ == 1) {
         // Every start's anchor lies in [j1, j1 + end).
         const std::uint8_t* at = bytes + j1;
@@ -76,7 +79,8 @@ void PatternMatcher::find(std::span<const std::uint8_t> data, std::size_t start_
         return;
     }
 
-    const auto [j2, b2] = anchors_[1];
+    const std::size_t j2 = anchors_[1].first;
+    const std::uint8_t b2 = anchors_[1].second;
     const auto check = [&](std::size_t p) {
         const std::uint8_t* at = bytes + p;
         if (at[j1] == b1 && at[j2] == b2 && rest_matches(at)) out.push_back(base + p);

@@ -282,7 +282,7 @@ void set_double_patterns(Target& target) {
 } // namespace
 
 float to_float_nearest(double value) {
-    constexpr double max = std::numeric_limits<float>::max();
+    constexpr double max = static_cast<double>(std::numeric_limits<float>::max());
     // Halfway between the largest float and 2^128: from here on the value rounds to infinity.
     constexpr double overflow = max + 0x1p103;
     if (value >= overflow) return std::numeric_limits<float>::infinity();
