@@ -1,6 +1,7 @@
 #include "memory/platform/procfs.hpp"
 
 #include "memory/process.hpp"
+#include "records/utf8.hpp"
 
 #include <sys/stat.h>
 
@@ -9,7 +10,6 @@
 namespace pv::memory::procfs {
 namespace {
 
-constexpr std::string_view replacement = "\xEF\xBF\xBD";
 constexpr std::string_view deleted_suffix = " (deleted)";
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
@@ -51,47 +51,16 @@ std::optional<std::uint64_t> stat_flags(std::string_view stat) {
 std::string valid_utf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const auto lead = static_cast<unsigned char>(bytes[i]);
-        if (lead < 0x80) {
-            out += static_cast<char>(lead);
-            ++i;
-            continue;
-        }
-        std::size_t length = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            if (lead == 0xE0) low = 0xA0;
-            if (lead == 0xED) high = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            if (lead == 0xF0) low = 0x90;
-            if (lead == 0xF4) high = 0x8F;
-        }
+    for (std::size_t i = 0; i < bytes.size();) {
+        std::size_t bad = 0;
+        const std::size_t length = records::detail::utf8_sequence(bytes, i, bad);
         if (length == 0) {
-            out += replacement;
-            ++i;
-            continue;
-        }
-        std::size_t good = 1;
-        while (good < length && i + good < bytes.size()) {
-            const auto next = static_cast<unsigned char>(bytes[i + good]);
-            const unsigned char lo = good == 1 ? low : 0x80;
-            const unsigned char hi = good == 1 ? high : 0xBF;
-            if (next < lo || next > hi) break;
-            ++good;
-        }
-        if (good == length) {
-            out.append(bytes.substr(i, length));
+            out += records::detail::replacement_character;
+            i += bad;
         } else {
-            out += replacement;
+            out.append(bytes.substr(i, length));
+            i += length;
         }
-        i += good;
     }
     return out;
 }
