@@ -26,6 +26,15 @@ void append_hex_escape(std::uint32_t code_point, std::string& out) {
     out += '}';
 }
 
+// "{head}{found}, expected {expected}"
+std::string found_but_expected(std::string_view head, std::string_view found, std::string_view expected) {
+    std::string text(head);
+    text += found;
+    text += ", expected ";
+    text += expected;
+    return text;
+}
+
 } // namespace
 
 std::string found_bool(bool value) { return value ? "boolean `true`" : "boolean `false`"; }
@@ -38,61 +47,44 @@ std::string found_float(double value) { return "floating point `" + format_f64(v
 
 std::string found_string(std::string_view text) {
     std::string out = "string \"";
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x80) {
-            std::size_t bad = 0;
-            const std::size_t length = detail::utf8_sequence(text, i, bad);
-            if (length == 0) {
-                out += detail::replacement_character;
-                i += bad;
-                continue;
+    detail::for_each_utf8(
+        text,
+        [&](char ch) {
+            const auto c = static_cast<unsigned char>(ch);
+            switch (c) {
+            case '\0': out += "\\0"; break;
+            case '\t': out += "\\t"; break;
+            case '\r': out += "\\r"; break;
+            case '\n': out += "\\n"; break;
+            case '\\': out += "\\\\"; break;
+            case '"': out += "\\\""; break;
+            default:
+                if (c < 0x20 || c == 0x7F) {
+                    append_hex_escape(c, out);
+                } else {
+                    out += ch;
+                }
             }
+        },
+        [&](std::string_view sequence) {
             // C1 controls (U+0080 to U+009F) are shown as escapes like the C0 ones.
-            const auto second = static_cast<unsigned char>(text[i + 1]);
-            if (c == 0xC2 && second < 0xA0) {
+            const auto second = static_cast<unsigned char>(sequence[1]);
+            if (sequence[0] == '\xC2' && second < 0xA0) {
                 append_hex_escape(second, out);
             } else {
-                out.append(text, i, length);
+                out += sequence;
             }
-            i += length;
-            continue;
-        }
-        switch (c) {
-        case '\0': out += "\\0"; break;
-        case '\t': out += "\\t"; break;
-        case '\r': out += "\\r"; break;
-        case '\n': out += "\\n"; break;
-        case '\\': out += "\\\\"; break;
-        case '"': out += "\\\""; break;
-        default:
-            if (c < 0x20 || c == 0x7F) {
-                append_hex_escape(c, out);
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-        ++i;
-    }
+        });
     out += '"';
     return out;
 }
 
 std::string invalid_type(std::string_view found, std::string_view expected) {
-    std::string text = "invalid type: ";
-    text += found;
-    text += ", expected ";
-    text += expected;
-    return text;
+    return found_but_expected("invalid type: ", found, expected);
 }
 
 std::string invalid_value(std::string_view found, std::string_view expected) {
-    std::string text = "invalid value: ";
-    text += found;
-    text += ", expected ";
-    text += expected;
-    return text;
+    return found_but_expected("invalid value: ", found, expected);
 }
 
 std::string invalid_length(std::size_t length, std::string_view expected) {

@@ -618,24 +618,29 @@ struct TextReaderAccess {
         return error(close ? expected_value : eof_object);
     }
 
-    // Before an element of an array: false with `more` unset at the closing bracket.
-    bool next_element(bool& first, bool& more) {
+    // Before an element of an array or a member of an object: `more` stays unset at the closing
+    // `close`; the separating comma is consumed, and a comma right before `close` is refused.
+    bool next_item(char close, std::string_view eof_text, std::string_view comma_or_end, bool& first, bool& more) {
         auto c = skip_whitespace();
         more = false;
-        if (c == ']') return true;
-        if (!c) return peek_error(eof_list);
+        if (c == close) return true;
+        if (!c) return peek_error(eof_text);
         if (c == ',' && !first) {
             eat();
             c = skip_whitespace();
         } else if (first) {
             first = false;
         } else {
-            return peek_error(expected_list_comma_or_end);
+            return peek_error(comma_or_end);
         }
-        if (c == ']') return peek_error(trailing_comma);
+        if (c == close) return peek_error(trailing_comma);
         if (!c) return peek_error(eof_value);
         more = true;
         return true;
+    }
+
+    bool next_element(bool& first, bool& more) {
+        return next_item(']', eof_list, expected_list_comma_or_end, first, more);
     }
 
     bool end_array() {
@@ -707,20 +712,10 @@ struct TextReaderAccess {
         bool first = true;
         std::string key;
         for (;;) {
-            auto k = skip_whitespace();
-            if (k == '}') break;
-            if (!k) return peek_error(eof_object);
-            if (k == ',' && !first) {
-                eat();
-                k = skip_whitespace();
-            } else if (first) {
-                first = false;
-            } else {
-                return peek_error(expected_object_comma_or_end);
-            }
-            if (!k) return peek_error(eof_value);
-            if (k == '}') return peek_error(trailing_comma);
-            if (k != '"') return peek_error(key_must_be_a_string);
+            bool more = false;
+            if (!next_item('}', eof_object, expected_object_comma_or_end, first, more)) return false;
+            if (!more) break;
+            if (peek_or_null() != '"') return peek_error(key_must_be_a_string);
             eat();
             if (!parse_string(key)) return false;
             const auto* hit = std::find(keys.begin(), keys.end(), key);

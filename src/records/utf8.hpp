@@ -1,10 +1,15 @@
-// UTF-8 sequence checks shared by the writers and the text reader.
+// UTF-8 sequence checks and repair, shared by the writers, the text reader and the modules that
+// turn outside bytes into text.
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
-namespace pv::records::detail {
+namespace pv::records {
+namespace detail {
+
+inline constexpr std::string_view replacement_character = "\xEF\xBF\xBD";
 
 // Length of the well-formed UTF-8 sequence starting at text[at] (1 to 4), or 0 when the bytes
 // there are no well-formed sequence. In that case `bad` gets the length of the maximal ill-formed
@@ -57,6 +62,39 @@ constexpr bool is_utf8(std::string_view text) {
     return true;
 }
 
-inline constexpr std::string_view replacement_character = "\xEF\xBF\xBD";
+// Walks the text in order: ascii(c) for each byte below 0x80, sequence(bytes) for each
+// well-formed multi-byte sequence, and sequence(replacement_character) for each maximal
+// ill-formed part.
+template <typename Ascii, typename Sequence>
+constexpr void for_each_utf8(std::string_view text, Ascii&& ascii, Sequence&& sequence) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (static_cast<unsigned char>(c) < 0x80) {
+            ascii(c);
+            ++i;
+            continue;
+        }
+        std::size_t bad = 0;
+        const std::size_t length = utf8_sequence(text, i, bad);
+        if (length == 0) {
+            sequence(replacement_character);
+            i += bad;
+        } else {
+            sequence(text.substr(i, length));
+            i += length;
+        }
+    }
+}
 
-} // namespace pv::records::detail
+} // namespace detail
+
+// `bytes` with every ill-formed UTF-8 part replaced by U+FFFD (one per maximal subpart).
+inline std::string valid_utf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    detail::for_each_utf8(bytes, [&](char c) { out += c; }, [&](std::string_view sequence) { out += sequence; });
+    return out;
+}
+
+} // namespace pv::records

@@ -1,7 +1,6 @@
 #include "memory/platform/procfs.hpp"
 
 #include "memory/process.hpp"
-#include "records/utf8.hpp"
 
 #include <sys/stat.h>
 
@@ -46,23 +45,6 @@ std::optional<std::uint64_t> stat_flags(std::string_view stat) {
     std::uint64_t flags = 0;
     if (!parse_number(word, flags, 10)) return std::nullopt;
     return flags;
-}
-
-std::string valid_utf8(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size();) {
-        std::size_t bad = 0;
-        const std::size_t length = records::detail::utf8_sequence(bytes, i, bad);
-        if (length == 0) {
-            out += records::detail::replacement_character;
-            i += bad;
-        } else {
-            out.append(bytes.substr(i, length));
-            i += length;
-        }
-    }
-    return out;
 }
 
 std::string process_name(std::string_view cmdline, std::string_view comm) {

@@ -1,6 +1,8 @@
 // Readers for the text of /proc/PID files, kept apart from the system calls so they can be tested.
 #pragma once
 
+#include "records/utf8.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,7 +19,7 @@ inline constexpr std::uint64_t pf_kthread = 0x00200000;
 std::optional<std::uint64_t> stat_flags(std::string_view stat);
 
 // `bytes` with every ill-formed UTF-8 sequence replaced by U+FFFD (one per maximal subpart).
-std::string valid_utf8(std::string_view bytes);
+using records::valid_utf8;
 
 // The name a process is listed under: the last component of the first NUL-separated argument
 // of `cmdline`, split at both "/" and "\", else `comm` without its trailing newline. Bytes that
