@@ -15,12 +15,7 @@ using nlohmann::json;
 
 template <typename T>
 std::string text_of(const Result<T>& result) {
-    if (!result) return result.error();
-    if constexpr (std::is_floating_point_v<T>) {
-        return std::to_string(*result);
-    } else {
-        return std::to_string(*result);
-    }
+    return result ? std::to_string(*result) : result.error();
 }
 
 TEST(PlainValueReaders, AcceptTheirRangeAndNameTheValueFound) {
