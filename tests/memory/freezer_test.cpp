@@ -9,9 +9,11 @@
 #include <bit>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 namespace pv::memory {
@@ -200,7 +202,35 @@ TEST(ProcessFreezer, ConcurrentFirstUsesShareOneTable) {
     EXPECT_EQ(list_frozen().size(), 7u);
 }
 
-TEST(ProcessFreezer, FirstListIsEmpty) { EXPECT_TRUE(list_frozen().empty()); }
+// The threads of this process.
+std::size_t thread_count() {
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                                  std::filesystem::directory_iterator{}));
+}
+
+struct FirstUse {
+    const char* name;
+    std::function<void()> use;
+};
+
+void PrintTo(const FirstUse& c, std::ostream* os) { *os << c.name; }
+
+class ProcessFreezerFirstUse : public ::testing::TestWithParam<FirstUse> {};
+
+// Each case runs in its own process: a list or an unfreeze is the table's first use too, and
+// starts the writer.
+TEST_P(ProcessFreezerFirstUse, StartsTheWriter) {
+    const std::size_t before = thread_count();
+    GetParam().use();
+    EXPECT_EQ(thread_count(), before + 1);
+    EXPECT_TRUE(list_frozen().empty());
+    EXPECT_EQ(thread_count(), before + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(ProcessFreezer, ProcessFreezerFirstUse,
+                         ::testing::Values(FirstUse{"list", [] { EXPECT_TRUE(list_frozen().empty()); }},
+                                           FirstUse{"unfreeze", [] { EXPECT_FALSE(unfreeze_value("none")); }}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(FreezerInTarget, HoldsAValueTheTargetKeepsChanging) {
     testing::TargetProcess target;
