@@ -62,6 +62,24 @@ describe("the page outside the shell", () => {
     await page.setViewportSize({ width: 1180, height: 780 });
   });
 
+  // From the window's minimum width up, every control of the bar stays inside the window and the
+  // picker keeps room for a process name; where one line cannot hold them, the controls wrap.
+  it.each([960, 1180, 1280, 1440])("keeps the bar's controls usable at %i px", async (width) => {
+    await page.setViewportSize({ width, height: 780 });
+    await page.evaluate(() => document.fonts.ready);
+    const box = async (locator: ReturnType<Page["locator"]>) =>
+      (await locator.boundingBox()) ?? { x: 0, width: 0 };
+    const mute = await box(page.locator("header button[aria-label$='Sound FX']"));
+    const select = await box(picker());
+    expect(mute.x + mute.width).toBeLessThanOrEqual(width);
+    expect(select.width).toBeGreaterThanOrEqual(90);
+    await page.screenshot({
+      path: `${resultsDir}/app-header-${width}.png`,
+      clip: { x: 0, y: 0, width, height: 140 },
+    });
+    await page.setViewportSize({ width: 1180, height: 780 });
+  });
+
   it("keeps the stored library across a reload", async () => {
     const ownLibrary = [
       {

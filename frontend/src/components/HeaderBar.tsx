@@ -36,7 +36,7 @@ export function HeaderBar({
   onResetAllGames,
 }: Props) {
   return (
-    <header className="relative z-20 flex shrink-0 items-center gap-4 border-b-2 border-steampunk-brassDark bg-steampunk-dark px-4 py-2.5">
+    <header className="relative z-20 flex shrink-0 flex-wrap items-center gap-x-4 gap-y-2 border-b-2 border-steampunk-brassDark bg-steampunk-dark px-4 py-2.5">
       <div className="absolute inset-x-0 top-0 h-1 bg-linear-to-r from-steampunk-brassDark via-steampunk-gold to-steampunk-brassDark opacity-75" />
 
       <div className="flex shrink-0 items-center">
@@ -82,8 +82,11 @@ export function HeaderBar({
         })}
       </nav>
 
-      <div className="ml-auto flex min-w-0 items-center gap-2">
-        <div className="flex min-w-0 items-center gap-2 rounded-md border border-steampunk-brassDark bg-steampunk-darkest px-2 py-1 shadow-inner">
+      {/* The basis is the group's smallest usable width (the picker at 150 px and the mute button,
+          and from 1280 px the reset button too); where a line cannot give it that much, the group
+          moves to a line of its own instead of being clipped or squeezing the picker. */}
+      <div className="ml-auto flex min-w-0 grow basis-[190px] items-center justify-end gap-2 xl:basis-[358px]">
+        <div className="flex min-w-[150px] items-center gap-2 rounded-md border border-steampunk-brassDark bg-steampunk-darkest px-2 py-1 shadow-inner">
           <Icon
             name="cpu"
             size={14}
