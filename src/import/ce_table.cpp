@@ -273,7 +273,7 @@ private:
             break;
         case XML_ERROR_INVALID_TOKEN:
         case XML_ERROR_UNCLOSED_TOKEN:
-            if (auto fault = bare_ampersand_before(at)) return *fault;
+            if (auto fault = reference_fault_before(at)) return *fault;
             break;
         case XML_ERROR_TAG_MISMATCH:
             if (!elements_.empty()) return mismatch_error(at);
@@ -298,12 +298,25 @@ private:
         return std::nullopt;
     }
 
-    // The fault when the token that broke at `at` is an ampersand that starts no reference.
-    std::optional<std::string> bare_ampersand_before(std::size_t at) const {
+    // The fault when the token that broke at `at` is a reference of the current text: an
+    // ampersand that starts no reference, or one whose name expat cannot read ("&#;", "&#65a;",
+    // "&1a;"), which is a bad character reference or an unknown entity like any other.
+    std::optional<std::string> reference_fault_before(std::size_t at) const {
         if (at < markup_end_ || text_.empty()) return std::nullopt;
         const std::size_t amp = text_.rfind('&', std::min(at, text_.size() - 1));
-        if (amp == std::string_view::npos || amp < markup_end_ || reference_length(text_, amp) > 0) return std::nullopt;
-        return bare_ampersand_error(text_, text_start(), amp);
+        if (amp == std::string_view::npos || amp < markup_end_) return std::nullopt;
+        const std::size_t length = reference_length(text_, amp);
+        if (length == 0) return bare_ampersand_error(text_, text_start(), amp);
+        if (at >= amp + length) return std::nullopt;
+        const std::string_view name = text_.substr(amp + 1, length - 2);
+        if (name.starts_with('#')) {
+            if (is_valid_character_reference(name)) return std::nullopt;
+            return bad_reference_error(text_, text_start(), amp, length);
+        }
+        if (std::find(predefined_entities.begin(), predefined_entities.end(), name) != predefined_entities.end()) {
+            return std::nullopt;
+        }
+        return unknown_entity_error(text_, text_start(), amp, length);
     }
 
     // expat names neither tag of a mismatch and points at the found name.

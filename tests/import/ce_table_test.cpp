@@ -237,6 +237,16 @@ TEST(ParseCeTable, ReaderAndUnescapeErrorsEndTheImport) {
          {"`nbsp`", "bytes 2..8 of the text", "line 1, column 28"}},
         {"<CheatTable><Description>&#0;</Description></CheatTable>", false, {"`&#0;`"}},
         {"<CheatTable><Description>&#xD800;</Description></CheatTable>", false, {"`&#xD800;`"}},
+        // References whose names are no names at all are unescape errors too.
+        {"<CheatTable><Description>ab &#; cd</Description></CheatTable>", false, {"`&#;`", "bytes 3..6 of the text"}},
+        {"<CheatTable><Description>&#x;</Description></CheatTable>", false, {"`&#x;`"}},
+        {"<CheatTable><Description>&#65a;</Description></CheatTable>", false, {"`&#65a;`"}},
+        {"<CheatTable><Description>&#X41;</Description></CheatTable>", false, {"`&#X41;`"}},
+        {"<CheatTable><Description>&#-1;</Description></CheatTable>", false, {"`&#-1;`"}},
+        {"<CheatTable><Description>&1a;</Description></CheatTable>", false, {"unknown entity `1a`"}},
+        {"<CheatTable><Description>&.a;</Description></CheatTable>", false, {"unknown entity `.a`"}},
+        // A broken token after a sound reference is the reader's fault, not the reference's.
+        {"<CheatTable><Description>&amp; \x01</Description></CheatTable>", true, {}},
         {"<!DOCTYPE t [<!ENTITY name \"Hero\">]><CheatTable><Description>&name;</Description></CheatTable>", false,
          {"`name`"}},
         {"<!DOCTYPE t SYSTEM \"t.dtd\"><CheatTable><Description>&name;</Description></CheatTable>", false,
