@@ -22,7 +22,7 @@ bool in_operand_data(const ZydisDecodedInstruction& insn, std::size_t index) {
 
 } // namespace
 
-std::optional<std::size_t> covering_instructions_length(const PatternBytes& pattern, CodeWidth width) {
+std::optional<std::size_t> covering_instructions_length(const memory::BytePattern& pattern, CodeWidth width) {
     ZydisDecoder decoder;
     const ZyanStatus init = width == CodeWidth::Bits64
                                 ? ZydisDecoderInit(&decoder, ZYDIS_MACHINE_MODE_LONG_64, ZYDIS_STACK_WIDTH_64)
@@ -45,7 +45,7 @@ std::optional<std::size_t> covering_instructions_length(const PatternBytes& patt
 }
 
 std::optional<std::string> nop_patch_for_pattern(std::string_view aob) {
-    const std::optional<PatternBytes> pattern = read_byte_pattern(aob);
+    const std::optional<memory::BytePattern> pattern = memory::parse_aob_pattern(aob);
     if (!pattern) return std::nullopt;
     const std::optional<std::size_t> long_mode = covering_instructions_length(*pattern, CodeWidth::Bits64);
     const std::optional<std::size_t> legacy_mode = covering_instructions_length(*pattern, CodeWidth::Bits32);

@@ -1,11 +1,15 @@
 #include "import/script_aob.hpp"
 
+#include "memory/aob.hpp"
+
 #include <unicode/regex.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace pv::import {
 namespace {
@@ -17,12 +21,6 @@ constexpr char16_t call_head_expression[] = u"(?i)aobscan(?:module|region)?\\s*\
 bool is_hex_digit(UChar32 c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 bool is_wildcard_char(UChar32 c) { return c == '?' || c == '*'; }
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return c - 'A' + 10;
-}
 
 // The text split at runs of Unicode white space; bad UTF-8 bytes count as U+FFFD, not as space.
 std::vector<std::string_view> split_at_white_space(std::string_view text) {
@@ -47,18 +45,6 @@ std::vector<std::string_view> split_at_white_space(std::string_view text) {
     }
     if (token_start >= 0) tokens.push_back(text.substr(static_cast<std::size_t>(token_start)));
     return tokens;
-}
-
-std::optional<std::uint8_t> read_byte_token(std::string_view token) {
-    if (token.starts_with('+')) token.remove_prefix(1);
-    if (token.empty()) return std::nullopt;
-    unsigned value = 0;
-    for (char c : token) {
-        if (!is_hex_digit(static_cast<unsigned char>(c))) return std::nullopt;
-        value = value * 16 + static_cast<unsigned>(hex_value(c));
-        if (value > 0xFF) return std::nullopt;
-    }
-    return static_cast<std::uint8_t>(value);
 }
 
 // The byte pairs and "??" wildcards that a run-together or star-wildcard token stands for; none
@@ -96,7 +82,7 @@ std::optional<std::string> engine_tokens(std::string_view token) {
 
 // `found` itself when the engine reads it, else its rewritten form when the engine reads that.
 std::string engine_form(std::string found) {
-    if (read_byte_pattern(found)) return found;
+    if (memory::parse_aob_pattern(found)) return found;
     std::string rewritten;
     for (std::string_view token : split_at_white_space(found)) {
         const std::optional<std::string> pieces = engine_tokens(token);
@@ -104,7 +90,7 @@ std::string engine_form(std::string found) {
         if (!rewritten.empty()) rewritten.push_back(' ');
         rewritten.append(*pieces);
     }
-    if (!read_byte_pattern(rewritten)) return found;
+    if (!memory::parse_aob_pattern(rewritten)) return found;
     return rewritten;
 }
 
@@ -165,23 +151,6 @@ std::optional<icu::UnicodeString> call_byte_list(const icu::UnicodeString& scrip
 }
 
 } // namespace
-
-std::optional<PatternBytes> read_byte_pattern(std::string_view text) {
-    PatternBytes pattern;
-    for (std::string_view token : split_at_white_space(text)) {
-        if (token == "?" || token == "??") {
-            pattern.bytes.push_back(0);
-            pattern.mask.push_back(false);
-            continue;
-        }
-        const std::optional<std::uint8_t> byte = read_byte_token(token);
-        if (!byte) return std::nullopt;
-        pattern.bytes.push_back(*byte);
-        pattern.mask.push_back(true);
-    }
-    if (pattern.bytes.empty()) return std::nullopt;
-    return pattern;
-}
 
 std::optional<std::string> find_script_aob(std::string_view script) {
     const icu::RegexPattern* pattern = call_head_pattern();

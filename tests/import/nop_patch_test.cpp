@@ -75,7 +75,7 @@ TEST(CoveringInstructionsLength, DecodesInTheGivenWidth) {
     };
     for (const WidthCase& c : cases) {
         SCOPED_TRACE(c.aob);
-        const std::optional<PatternBytes> pattern = read_byte_pattern(c.aob);
+        const std::optional<memory::BytePattern> pattern = memory::parse_aob_pattern(c.aob);
         ASSERT_TRUE(pattern);
         EXPECT_EQ(covering_instructions_length(*pattern, c.width), c.length);
     }

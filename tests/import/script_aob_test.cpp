@@ -4,7 +4,6 @@
 
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace pv::import {
 namespace {
@@ -61,38 +60,6 @@ TEST(FindScriptAob, WritesPatternsTheEngineCannotReadInItsForm) {
     for (const AobCase& c : cases) {
         SCOPED_TRACE(c.script);
         EXPECT_EQ(find_script_aob(c.script), c.aob);
-    }
-}
-
-struct PatternCase {
-    const char* text;
-    std::optional<std::vector<int>> bytes;  // -1 stands for a wildcard
-};
-
-TEST(ReadBytePattern, ReadsTheEngineGrammar) {
-    const std::vector<int> five = {0x48, 0x8B, -1, -1, 0x90};
-    const PatternCase cases[] = {
-        {"48 8B ?? ?? 90", five},
-        {"48 8b ? ? 90", five},
-        {"\t48   8B\n??\u00A0??  90 ", five},
-        {"0A 00a A +a", std::vector<int>{0x0A, 0x0A, 0x0A, 0x0A}},
-        {"8G", std::nullopt},
-        {"100", std::nullopt},
-        {"-1", std::nullopt},
-        {"+", std::nullopt},
-        {"???", std::nullopt},
-        {"?A", std::nullopt},
-        {"", std::nullopt},
-        {" \n ", std::nullopt},
-    };
-    for (const PatternCase& c : cases) {
-        SCOPED_TRACE(c.text);
-        const std::optional<PatternBytes> pattern = read_byte_pattern(c.text);
-        ASSERT_EQ(pattern.has_value(), c.bytes.has_value());
-        if (!pattern) continue;
-        std::vector<int> read;
-        for (std::size_t i = 0; i < pattern->bytes.size(); ++i) read.push_back(pattern->mask[i] ? pattern->bytes[i] : -1);
-        EXPECT_EQ(read, *c.bytes);
     }
 }
 
