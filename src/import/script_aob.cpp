@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace pv::import {
@@ -105,10 +106,11 @@ const icu::RegexPattern* call_head_pattern() {
     return pattern.get();
 }
 
-bool is_byte_list(const icu::UnicodeString& argument) {
-    if (argument.isEmpty()) return false;
-    for (int32_t index = 0; index < argument.length(); index = argument.moveIndex32(index, 1)) {
-        const UChar32 c = argument.char32At(index);
+// Whether text[start, end) is a byte list: hexadecimal digits, wildcards and white space only.
+bool is_byte_list(const icu::UnicodeString& text, int32_t start, int32_t end) {
+    if (start >= end) return false;
+    for (int32_t index = start; index < end; index = text.moveIndex32(index, 1)) {
+        const UChar32 c = text.char32At(index);
         if (!is_hex_digit(c) && !is_wildcard_char(c) && !u_isUWhiteSpace(c)) return false;
     }
     return true;
@@ -126,26 +128,53 @@ icu::UnicodeString trim_white_space(const icu::UnicodeString& text) {
     return icu::UnicodeString(text, start, end - start);
 }
 
-// The byte list of the call whose arguments begin at `open`: its last argument from the second
-// on that is one. None when the call has none or is never closed.
-std::optional<icu::UnicodeString> call_byte_list(const icu::UnicodeString& script, int32_t open) {
-    std::vector<icu::UnicodeString> arguments;
-    int32_t depth = 1;
-    int32_t argument_start = open;
-    for (int32_t index = open; index < script.length(); ++index) {
-        const char16_t unit = script.charAt(index);
-        if (unit == u'(') {
-            ++depth;
-        } else if (unit == u')' && --depth == 0) {
-            arguments.emplace_back(script, argument_start, index - argument_start);
-            for (std::size_t k = arguments.size(); k-- > 1;) {
-                if (is_byte_list(arguments[k])) return arguments[k];
+// Every "(" of a script matched with its ")" and the commas directly inside it, in one pass:
+// a script of many nested or unclosed calls is then read once, not once for every call.
+class Parentheses {
+public:
+    explicit Parentheses(const icu::UnicodeString& script) : close_(static_cast<std::size_t>(script.length()), -1) {
+        std::vector<int32_t> open;
+        for (int32_t index = 0; index < script.length(); ++index) {
+            const char16_t unit = script.charAt(index);
+            if (unit == u'(') {
+                open.push_back(index);
+            } else if (open.empty()) {
+                continue;
+            } else if (unit == u')') {
+                close_[static_cast<std::size_t>(open.back())] = index;
+                open.pop_back();
+            } else if (unit == u',') {
+                commas_[open.back()].push_back(index);
             }
-            return std::nullopt;
-        } else if (unit == u',' && depth == 1) {
-            arguments.emplace_back(script, argument_start, index - argument_start);
-            argument_start = index + 1;
         }
+    }
+
+    // The index of the ")" that closes the "(" at `open`; -1 when none does.
+    int32_t close(int32_t open) const { return close_[static_cast<std::size_t>(open)]; }
+
+    // The commas directly inside the "(" at `open`, in text order.
+    const std::vector<int32_t>& commas(int32_t open) const {
+        static const std::vector<int32_t> none;
+        const auto found = commas_.find(open);
+        return found == commas_.end() ? none : found->second;
+    }
+
+private:
+    std::vector<int32_t> close_;
+    std::unordered_map<int32_t, std::vector<int32_t>> commas_;
+};
+
+// The byte list of the call whose "(" stands at `open`: its last argument from the second on
+// that is one. None when the call has none or is never closed.
+std::optional<icu::UnicodeString> call_byte_list(const icu::UnicodeString& script, const Parentheses& parentheses,
+                                                 int32_t open) {
+    int32_t end = parentheses.close(open);
+    if (end < 0) return std::nullopt;
+    const std::vector<int32_t>& commas = parentheses.commas(open);
+    for (auto comma = commas.rbegin(); comma != commas.rend(); ++comma) {
+        const int32_t start = *comma + 1;
+        if (is_byte_list(script, start, end)) return icu::UnicodeString(script, start, end - start);
+        end = *comma;
     }
     return std::nullopt;
 }
@@ -160,10 +189,12 @@ std::optional<std::string> find_script_aob(std::string_view script) {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(text, status));
     if (U_FAILURE(status)) return std::nullopt;
+    const Parentheses parentheses(text);
     while (matcher->find(status) && U_SUCCESS(status)) {
-        const int32_t open = matcher->end(status);
+        // The match ends with the call's "(".
+        const int32_t open = matcher->end(status) - 1;
         if (U_FAILURE(status)) return std::nullopt;
-        if (const std::optional<icu::UnicodeString> bytes = call_byte_list(text, open)) {
+        if (const std::optional<icu::UnicodeString> bytes = call_byte_list(text, parentheses, open)) {
             std::string found;
             trim_white_space(*bytes).toUTF8String(found);
             return engine_form(std::move(found));

@@ -32,6 +32,10 @@ TEST(FindScriptAob, TakesTheByteListOfTheFirstCallThatHasOne) {
         // Case folds as Unicode folds it, and Unicode white space counts as white space.
         {"AobScan\u00A0(x,\u00A048 8B\u2003)", "48 8B"},
         {"aob\u017Fcan(x, 90)", "90"},
+        // A call inside another's argument is a call of its own; an unclosed one gives nothing.
+        {"aobscan(x, aobscan(y, 90 91))", "90 91"},
+        {"aobscanmodule(x, (m), 92)", "92"},
+        {"aobscan(x, 90 90\naobscan(y, 91)", "91"},
         {"aobscan(x,)", std::nullopt},
         {"aobscan(x, 90 90", std::nullopt},
         {"aobscanmodule(x, game.exe, \"+W\")", std::nullopt},
