@@ -1,11 +1,12 @@
 // Step 1: choose the mechanic, type the number the game shows and start the first scan.
-import { useId } from "react";
 import { GearIcon } from "../../components/GearIcon";
 import { Icon } from "../../components/Icon";
 import { ScanPressureBar } from "../../components/ScanPressureBar";
 import { SoundEngine } from "../../sound/soundEngine";
+import { GRADIENT_BUTTON } from "../scanning/styles";
 import { MECHANICS } from "./mechanics";
-import { BOX, BOX_LABEL, GRADIENT_BUTTON, NUMBER_FIELD, PANEL, PANEL_HEADING } from "./styles";
+import { NumberBox } from "./NumberBox";
+import { PANEL, PANEL_HEADING } from "./styles";
 
 interface Props {
   mechanicId: string;
@@ -18,7 +19,6 @@ interface Props {
 }
 
 export function BaselineStep(props: Props) {
-  const fieldId = useId();
   const hint = MECHANICS.find((mechanic) => mechanic.id === props.mechanicId)?.hint;
   return (
     <section className={PANEL}>
@@ -61,40 +61,32 @@ export function BaselineStep(props: Props) {
         })}
       </div>
 
-      <div className={BOX}>
-        <label htmlFor={fieldId} className={BOX_LABEL}>
-          Current In-Game Number
-        </label>
-        <p className="mb-3 text-xs text-steampunk-textMuted">{hint}</p>
-        <div className="flex flex-wrap gap-3">
-          <input
-            id={fieldId}
-            type="number"
-            placeholder="e.g. 1250"
-            value={props.numberText}
-            onChange={(event) => props.onNumberText(event.target.value)}
-            className={NUMBER_FIELD}
-          />
-          <button
-            type="button"
-            onClick={props.onBeginScan}
-            disabled={props.scanning}
-            className={GRADIENT_BUTTON}
-          >
-            {props.scanning ? (
-              <>
-                <GearIcon size={16} color="steel" />
-                Scanning...
-              </>
-            ) : (
-              <>
-                Begin Aether Scan
-                <Icon name="arrow-right" size={16} />
-              </>
-            )}
-          </button>
-        </div>
-      </div>
+      <NumberBox
+        label="Current In-Game Number"
+        hint={hint ?? ""}
+        placeholder="e.g. 1250"
+        value={props.numberText}
+        onValue={props.onNumberText}
+      >
+        <button
+          type="button"
+          onClick={props.onBeginScan}
+          disabled={props.scanning}
+          className={GRADIENT_BUTTON}
+        >
+          {props.scanning ? (
+            <>
+              <GearIcon size={16} color="steel" />
+              Scanning...
+            </>
+          ) : (
+            <>
+              Begin Aether Scan
+              <Icon name="arrow-right" size={16} />
+            </>
+          )}
+        </button>
+      </NumberBox>
 
       {props.scanning ? <ScanPressureBar progress={props.progress} isScanning /> : null}
     </section>

@@ -1,8 +1,10 @@
 // Step 2: the player changes the value in the game and says how it changed.
-import { useId } from "react";
 import { Icon } from "../../components/Icon";
+import type { IconName } from "../../components/iconSet";
 import { ScanPressureBar } from "../../components/ScanPressureBar";
-import { BOX, BOX_LABEL, NUMBER_FIELD, OUTLINE_BUTTON, PANEL, PANEL_HEADING } from "./styles";
+import { OUTLINE_BUTTON } from "../scanning/styles";
+import { NumberBox } from "./NumberBox";
+import { PANEL, PANEL_HEADING } from "./styles";
 
 export type ChangeWord = "decreased" | "increased" | "exact";
 
@@ -15,8 +17,33 @@ interface Props {
   onChange: (word: ChangeWord) => void;
 }
 
+const DIRECTIONS: readonly {
+  word: ChangeWord;
+  title: string;
+  example: string;
+  icon: IconName;
+  iconClass: string;
+  look: string;
+}[] = [
+  {
+    word: "decreased",
+    title: "It Decreased!",
+    example: "(e.g. Spent gold, fired a bullet, took damage)",
+    icon: "trending-down",
+    iconClass: "text-steampunk-copperLight",
+    look: "border-steampunk-copper/60 hover:border-steampunk-copperLight hover:bg-steampunk-copper/10",
+  },
+  {
+    word: "increased",
+    title: "It Increased!",
+    example: "(e.g. Looted coins, collected ammo, got healed)",
+    icon: "trending-up",
+    iconClass: "text-steampunk-aether",
+    look: "border-steampunk-aether/50 hover:border-steampunk-aether hover:bg-steampunk-aether/10",
+  },
+];
+
 export function ChangeStep(props: Props) {
-  const fieldId = useId();
   return (
     <section className={PANEL}>
       <div>
@@ -33,55 +60,36 @@ export function ChangeStep(props: Props) {
       </div>
 
       <div className="grid grid-cols-2 gap-4">
-        <button
-          type="button"
-          disabled={props.scanning}
-          onClick={() => props.onChange("decreased")}
-          className="flex flex-col items-center gap-2 rounded-xl border-2 border-steampunk-copper/60 bg-steampunk-darkest/60 px-4 py-6 text-center transition-colors hover:border-steampunk-copperLight hover:bg-steampunk-copper/10 disabled:cursor-not-allowed disabled:opacity-50"
-        >
-          <Icon name="trending-down" size={36} className="text-steampunk-copperLight" />
-          <span className="font-display text-xl font-bold text-steampunk-parchment">It Decreased!</span>
-          <span className="text-xs text-steampunk-textMuted">
-            (e.g. Spent gold, fired a bullet, took damage)
-          </span>
-        </button>
-        <button
-          type="button"
-          disabled={props.scanning}
-          onClick={() => props.onChange("increased")}
-          className="flex flex-col items-center gap-2 rounded-xl border-2 border-steampunk-aether/50 bg-steampunk-darkest/60 px-4 py-6 text-center transition-colors hover:border-steampunk-aether hover:bg-steampunk-aether/10 disabled:cursor-not-allowed disabled:opacity-50"
-        >
-          <Icon name="trending-up" size={36} className="text-steampunk-aether" />
-          <span className="font-display text-xl font-bold text-steampunk-parchment">It Increased!</span>
-          <span className="text-xs text-steampunk-textMuted">
-            (e.g. Looted coins, collected ammo, got healed)
-          </span>
-        </button>
+        {DIRECTIONS.map((direction) => (
+          <button
+            key={direction.word}
+            type="button"
+            disabled={props.scanning}
+            onClick={() => props.onChange(direction.word)}
+            className={`flex flex-col items-center gap-2 rounded-xl border-2 bg-steampunk-darkest/60 px-4 py-6 text-center transition-colors disabled:cursor-not-allowed disabled:opacity-50 ${direction.look}`}
+          >
+            <Icon name={direction.icon} size={36} className={direction.iconClass} />
+            <span className="font-display text-xl font-bold text-steampunk-parchment">{direction.title}</span>
+            <span className="text-xs text-steampunk-textMuted">{direction.example}</span>
+          </button>
+        ))}
       </div>
 
-      <div className={BOX}>
-        <label htmlFor={fieldId} className={BOX_LABEL}>
-          Or Enter Exact New Value (If Known)
-        </label>
-        <div className="flex flex-wrap gap-3">
-          <input
-            id={fieldId}
-            type="number"
-            placeholder="e.g. 1180"
-            value={props.exactText}
-            onChange={(event) => props.onExactText(event.target.value)}
-            className={NUMBER_FIELD}
-          />
-          <button
-            type="button"
-            disabled={props.scanning || props.exactText === ""}
-            onClick={() => props.onChange("exact")}
-            className={OUTLINE_BUTTON}
-          >
-            Filter Exact
-          </button>
-        </div>
-      </div>
+      <NumberBox
+        label="Or Enter Exact New Value (If Known)"
+        placeholder="e.g. 1180"
+        value={props.exactText}
+        onValue={props.onExactText}
+      >
+        <button
+          type="button"
+          disabled={props.scanning || props.exactText === ""}
+          onClick={() => props.onChange("exact")}
+          className={OUTLINE_BUTTON}
+        >
+          Filter Exact
+        </button>
+      </NumberBox>
 
       {props.scanning ? <ScanPressureBar progress={props.progress} isScanning /> : null}
     </section>

@@ -1,10 +1,11 @@
 // Step 3: the isolated address, the live test write, the cheat's name and control, and forging.
 import { useId } from "react";
-import { ChoiceList } from "../../components/ChoiceList";
 import { Icon } from "../../components/Icon";
 import type { CheatType } from "../../types/records";
+import { OptionList } from "../scanning/OptionList";
+import { GRADIENT_BUTTON } from "../scanning/styles";
 import { CONTROL_OPTIONS } from "./mechanics";
-import { BOX, BOX_LABEL, GRADIENT_BUTTON, PANEL } from "./styles";
+import { BOX, BOX_LABEL, PANEL } from "./styles";
 
 /** What the test write answered: not made yet, written, or refused (false or failed). */
 export type TestOutcome = "untested" | "verified" | "refused";
@@ -92,18 +93,13 @@ export function ForgeStep(props: Props) {
           <label htmlFor={`${id}-control`} className={BOX_LABEL}>
             Control Interface Type
           </label>
-          <ChoiceList
+          <OptionList
             id={`${id}-control`}
             value={props.control}
-            onChange={(event) => props.onControl(event.target.value as CheatType)}
+            options={CONTROL_OPTIONS}
+            onChange={props.onControl}
             className={FIELD}
-          >
-            {CONTROL_OPTIONS.map((option) => (
-              <option key={option.value} value={option.value}>
-                {option.label}
-              </option>
-            ))}
-          </ChoiceList>
+          />
         </div>
       </div>
 

@@ -1,15 +1,12 @@
-import { act, fireEvent, render, screen } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it, vi, type MockInstance } from "vitest";
+import { fireEvent, render, screen } from "@testing-library/react";
+import { beforeEach, describe, expect, it, vi } from "vitest";
 import { CommandApi } from "../../api/commandApi";
 import { SoundEngine } from "../../sound/soundEngine";
-import type { CheatItem, DataType, MemoryMatch, TrainerManifest } from "../../types/records";
+import type { CheatItem, MemoryMatch, TrainerManifest } from "../../types/records";
+import { match, settle, stubScanScreens } from "../scanning/scanScreenTesting";
 import { ForgeWizard } from "./ForgeWizard";
 
 const PID = 777;
-
-function match(address: number, data_type: DataType = "Int32", value = 1000): MemoryMatch {
-  return { address, prev_value: value, current_value: value, data_type };
-}
 
 const FIRST = [match(0x7ff6a1b2c3d0, "Float"), match(0x20), match(0x30, "Int64")];
 
@@ -23,19 +20,10 @@ function fakeFacade() {
 }
 
 let facade: ReturnType<typeof fakeFacade>;
-let alert: MockInstance<(message?: string) => void>;
+const stubs = stubScanScreens();
 
 beforeEach(() => {
-  vi.useFakeTimers();
   facade = fakeFacade();
-  alert = vi.spyOn(window, "alert").mockImplementation(() => undefined);
-  for (const sound of ["playSwitch", "playDialTick", "playAetherChime", "playSteamHiss"] as const) {
-    vi.spyOn(SoundEngine, sound).mockImplementation(() => undefined);
-  }
-});
-
-afterEach(() => {
-  vi.useRealTimers();
 });
 
 function trainer(title: string): TrainerManifest {
@@ -63,10 +51,6 @@ function renderWizard(
 const button = (name: string | RegExp) => screen.getByRole("button", { name });
 const currentStep = () => screen.getByRole("listitem", { current: "step" }).textContent;
 const bar = () => screen.queryByRole("progressbar");
-
-async function settle(ms = 0) {
-  await act(() => vi.advanceTimersByTimeAsync(ms));
-}
 
 async function toStep2(number = "1000") {
   fireEvent.change(screen.getByLabelText("Current In-Game Number"), { target: { value: number } });
@@ -107,7 +91,7 @@ describe("step 1", () => {
     renderWizard({ pid });
     await toStep2(pid === null ? "1000" : "");
     expect(facade.firstScan).not.toHaveBeenCalled();
-    expect(alert.mock.calls).toEqual(alerted ? [[alerted]] : []);
+    expect(stubs.alert.mock.calls).toEqual(alerted ? [[alerted]] : []);
     expect(currentStep()).toContain("Baseline Scan");
   });
 
@@ -115,7 +99,7 @@ describe("step 1", () => {
     renderWizard();
     facade.firstScan.mockRejectedValueOnce(new Error("Failed to open process"));
     await toStep2();
-    expect(alert).toHaveBeenCalledExactlyOnceWith("Scan failed: Failed to open process");
+    expect(stubs.alert).toHaveBeenCalledExactlyOnceWith("Scan failed: Failed to open process");
     expect(currentStep()).toContain("Baseline Scan");
     expect(button("Begin Aether Scan")).toBeEnabled();
   });
@@ -160,14 +144,14 @@ describe("step 2", () => {
     fireEvent.click(button(/It Decreased!/));
     await settle(1000);
     expect(facade.nextScan).not.toHaveBeenCalled();
-    expect(alert).not.toHaveBeenCalled();
+    expect(stubs.alert).not.toHaveBeenCalled();
   });
 
   it("reports a failed next scan and stays on step 2", async () => {
     renderWizard();
     facade.nextScan.mockRejectedValueOnce(new Error("invalid args"));
     await toStep3();
-    expect(alert).toHaveBeenCalledExactlyOnceWith("Scan failed: invalid args");
+    expect(stubs.alert).toHaveBeenCalledExactlyOnceWith("Scan failed: invalid args");
     expect(currentStep()).toContain("In-Game Change");
     expect(button(/It Decreased!/)).toBeEnabled();
   });
@@ -202,7 +186,7 @@ describe("step 3", () => {
     answer();
     await toStep3();
     expect(screen.queryByText("Auto-AoB Signature:")).toBeNull();
-    expect(alert).not.toHaveBeenCalled();
+    expect(stubs.alert).not.toHaveBeenCalled();
     expect(currentStep()).toContain("Test & Forge");
   });
 

@@ -1,14 +1,13 @@
 // The forge wizard: a guided three-step scan that forges a new cheat into the library.
-import { useRef, useState } from "react";
+import { useState } from "react";
 import { CommandApi } from "../../api/commandApi";
-import { errorText } from "../../api/invokeCommand";
 import { Icon } from "../../components/Icon";
 import { useMountedRef } from "../../hooks/useMountedRef";
 import { upperHex } from "../../lib/address";
 import { parseLeadingDecimal } from "../../lib/decimal";
-import { wait } from "../../lib/wait";
 import { SoundEngine } from "../../sound/soundEngine";
 import type { CheatItem, CheatType, MemoryMatch, ProcessInfo, TrainerManifest } from "../../types/records";
+import { useScanRun } from "../scanning/useScanRun";
 import { BaselineStep } from "./BaselineStep";
 import { ChangeStep, type ChangeWord } from "./ChangeStep";
 import { forgeCheat } from "./forgeCheat";
@@ -37,8 +36,6 @@ export function ForgeWizard({ selectedPid, onCheatCreated, trainers, targetGame:
   const [mechanicId, setMechanicId] = useState("money");
   const [step, setStep] = useState<WizardStep>(1);
   const [numberText, setNumberText] = useState("1000");
-  const [scanning, setScanning] = useState(false);
-  const [progress, setProgress] = useState(0);
   const [candidates, setCandidates] = useState<MemoryMatch[]>([]);
   const [exactText, setExactText] = useState("");
   const [cheatName, setCheatName] = useState("");
@@ -47,91 +44,60 @@ export function ForgeWizard({ selectedPid, onCheatCreated, trainers, targetGame:
   const [test, setTest] = useState<TestOutcome>("untested");
   const [forged, setForged] = useState(false);
   const mounted = useMountedRef();
-  // Guards against a second press landing before the disabled buttons are drawn.
-  const scanRunning = useRef(false);
+  const scan = useScanRun();
 
-  const startScan = (progressAtStart: number) => {
-    scanRunning.current = true;
-    SoundEngine.playSteamHiss();
-    setScanning(true);
-    setProgress(progressAtStart);
-  };
-
-  const failScan = (error: unknown) => {
-    if (mounted.current) window.alert(`Scan failed: ${errorText(error)}`);
-  };
-
-  const endScan = () => {
-    scanRunning.current = false;
-    if (mounted.current) setScanning(false);
-  };
-
-  const onBeginScan = async () => {
-    if (scanRunning.current) return;
+  const onBeginScan = () => {
+    if (scan.isBusy()) return;
     if (selectedPid === null) {
       window.alert(NO_TARGET_ALERT);
       return;
     }
     const number = parseLeadingDecimal(numberText);
     if (number === null) return;
-    startScan(15);
-    await wait(600);
-    if (mounted.current) setProgress(60);
-    try {
-      const answer = await CommandApi.wizardFirstScan(selectedPid, number);
-      if (!mounted.current) return;
-      setProgress(100);
-      setCandidates(answer);
-      setStep(2);
-      SoundEngine.playDialTick();
-    } catch (error) {
-      failScan(error);
-    } finally {
-      endScan();
-    }
+    void scan.run({
+      start: 15,
+      delayMs: 600,
+      raised: 60,
+      send: () => CommandApi.wizardFirstScan(selectedPid, number),
+      onAnswer: (answer) => {
+        setCandidates(answer);
+        setStep(2);
+        SoundEngine.playDialTick();
+      },
+    });
   };
 
-  const onChange = async (word: ChangeWord) => {
-    if (scanRunning.current || selectedPid === null) return;
-    startScan(30);
+  const onChange = (word: ChangeWord) => {
+    if (scan.isBusy() || selectedPid === null) return;
     const value = word === "exact" ? parseLeadingDecimal(exactText) : null;
-    await wait(500);
-    if (mounted.current) setProgress(90);
-    let answer: MemoryMatch[];
-    try {
-      answer = await CommandApi.wizardNextScan(selectedPid, candidates, word, value);
-    } catch (error) {
-      failScan(error);
-      endScan();
-      return;
-    }
-    if (!mounted.current) {
-      scanRunning.current = false;
-      return;
-    }
-    setCandidates(answer);
-    setProgress(100);
-    setScanning(false);
-    const mechanic = mechanicById(mechanicId);
-    setCheatName(mechanic?.defaultName ?? CUSTOM_CHEAT_NAME);
-    setControl(mechanic?.defaultControl ?? "toggle");
-    // Each pass holds only its own signature: none when no candidate is left or none is made.
-    let generated: string | null = null;
-    const first = answer[0];
-    if (first) {
-      try {
-        const pattern = await CommandApi.generateAoB(selectedPid, first.address);
-        generated = typeof pattern === "string" ? pattern : null;
-      } catch {
-        // No signature; the pass goes on without one.
-      }
-    }
-    scanRunning.current = false;
-    if (!mounted.current) return;
-    setSignature(generated);
-    setForged(false);
-    SoundEngine.playAetherChime();
-    setStep(3);
+    void scan.run({
+      start: 30,
+      delayMs: 500,
+      raised: 90,
+      send: () => CommandApi.wizardNextScan(selectedPid, candidates, word, value),
+      onAnswer: async (answer) => {
+        setCandidates(answer);
+        const mechanic = mechanicById(mechanicId);
+        setCheatName(mechanic?.defaultName ?? CUSTOM_CHEAT_NAME);
+        setControl(mechanic?.defaultControl ?? "toggle");
+        // Each pass holds only its own signature: none when no candidate is left or none is made.
+        let generated: string | null = null;
+        const first = answer[0];
+        if (first) {
+          try {
+            const pattern = await CommandApi.generateAoB(selectedPid, first.address);
+            generated = typeof pattern === "string" ? pattern : null;
+          } catch {
+            // No signature; the pass goes on without one.
+          }
+        }
+        if (!mounted.current) return;
+        setSignature(generated);
+        setForged(false);
+        SoundEngine.playAetherChime();
+        setStep(3);
+      },
+    });
   };
 
   const onTest = async () => {
@@ -195,9 +161,9 @@ export function ForgeWizard({ selectedPid, onCheatCreated, trainers, targetGame:
             onMechanic={setMechanicId}
             numberText={numberText}
             onNumberText={setNumberText}
-            scanning={scanning}
-            progress={progress}
-            onBeginScan={() => void onBeginScan()}
+            scanning={scan.scanning}
+            progress={scan.progress}
+            onBeginScan={onBeginScan}
           />
         ) : null}
         {step === 2 ? (
@@ -205,9 +171,9 @@ export function ForgeWizard({ selectedPid, onCheatCreated, trainers, targetGame:
             candidateCount={candidates.length}
             exactText={exactText}
             onExactText={setExactText}
-            scanning={scanning}
-            progress={progress}
-            onChange={(word) => void onChange(word)}
+            scanning={scan.scanning}
+            progress={scan.progress}
+            onChange={onChange}
           />
         ) : null}
         {step === 3 ? (

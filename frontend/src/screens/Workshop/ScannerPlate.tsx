@@ -1,9 +1,10 @@
 // The scanner plate: target value, data type and condition, the two scan buttons and the bar.
 import { useId } from "react";
-import { ChoiceList } from "../../components/ChoiceList";
 import { Icon } from "../../components/Icon";
 import { ScanPressureBar } from "../../components/ScanPressureBar";
 import type { DataType } from "../../types/records";
+import { OptionList } from "../scanning/OptionList";
+import { GRADIENT_BUTTON, OUTLINE_BUTTON } from "../scanning/styles";
 import { CONDITION_OPTIONS, DATA_TYPE_OPTIONS } from "./scanOptions";
 
 interface Props {
@@ -20,9 +21,9 @@ interface Props {
   onNextScan: () => void;
 }
 
-export const FIELD_LABEL =
+const FIELD_LABEL =
   "mb-1.5 block font-display text-[11px] font-bold tracking-widest text-steampunk-textMuted uppercase";
-export const FIELD_INPUT =
+const FIELD_INPUT =
   "w-full rounded-md border border-steampunk-border bg-steampunk-darkest px-3 py-2 font-mono text-sm text-steampunk-amber outline-none transition-colors placeholder:text-steampunk-textMuted/50 focus:border-steampunk-brass";
 
 export function ScannerPlate(props: Props) {
@@ -60,35 +61,25 @@ export function ScannerPlate(props: Props) {
           <label htmlFor={`${id}-type`} className={FIELD_LABEL}>
             Data Type
           </label>
-          <ChoiceList
+          <OptionList
             id={`${id}-type`}
             value={props.dataType}
-            onChange={(event) => props.onDataType(event.target.value as DataType)}
+            options={DATA_TYPE_OPTIONS}
+            onChange={props.onDataType}
             className={`${FIELD_INPUT} text-steampunk-parchment`}
-          >
-            {DATA_TYPE_OPTIONS.map((option) => (
-              <option key={option.value} value={option.value}>
-                {option.label}
-              </option>
-            ))}
-          </ChoiceList>
+          />
         </div>
         <div>
           <label htmlFor={`${id}-condition`} className={FIELD_LABEL}>
             Scan Condition
           </label>
-          <ChoiceList
+          <OptionList
             id={`${id}-condition`}
             value={props.condition}
-            onChange={(event) => props.onCondition(event.target.value)}
+            options={CONDITION_OPTIONS}
+            onChange={props.onCondition}
             className={`${FIELD_INPUT} text-steampunk-parchment`}
-          >
-            {CONDITION_OPTIONS.map((option) => (
-              <option key={option.value} value={option.value}>
-                {option.label}
-              </option>
-            ))}
-          </ChoiceList>
+          />
         </div>
       </div>
 
@@ -97,7 +88,7 @@ export function ScannerPlate(props: Props) {
           type="button"
           onClick={props.onFirstScan}
           disabled={props.scanning}
-          className="flex items-center gap-2 rounded-md bg-linear-to-r from-steampunk-copper to-steampunk-brass px-5 py-2.5 font-display text-sm font-bold tracking-wider text-steampunk-darkest uppercase shadow-md transition hover:brightness-110 disabled:cursor-not-allowed disabled:opacity-50 disabled:hover:brightness-100"
+          className={GRADIENT_BUTTON}
         >
           <Icon name="search" size={16} />
           First Scan
@@ -106,7 +97,7 @@ export function ScannerPlate(props: Props) {
           type="button"
           onClick={props.onNextScan}
           disabled={props.scanning || props.matchCount === 0}
-          className="flex items-center gap-2 rounded-md border-2 border-steampunk-brass px-5 py-2 font-display text-sm font-bold tracking-wider text-steampunk-brass uppercase transition-colors hover:bg-steampunk-brass/10 disabled:cursor-not-allowed disabled:opacity-40 disabled:hover:bg-transparent"
+          className={OUTLINE_BUTTON}
         >
           <Icon name="refresh-cw" size={16} />
           Next Scan

@@ -1,15 +1,12 @@
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it, vi, type MockInstance } from "vitest";
+import { beforeEach, describe, expect, it, vi } from "vitest";
 import { CommandApi } from "../../api/commandApi";
 import { SoundEngine } from "../../sound/soundEngine";
 import type { DataType, MemoryMatch, ScanResult, TrainerManifest } from "../../types/records";
+import { match, settle, stubScanScreens } from "../scanning/scanScreenTesting";
 import { Workshop } from "./Workshop";
 
 const PID = 4242;
-
-function match(address: number, data_type: DataType = "Int32", value = 100): MemoryMatch {
-  return { address, prev_value: value, current_value: value, data_type };
-}
 
 function result(matches: MemoryMatch[], match_count = matches.length): ScanResult {
   return { matches, total_scanned_bytes: 0, match_count };
@@ -27,19 +24,10 @@ function fakeFacade() {
 }
 
 let facade: ReturnType<typeof fakeFacade>;
-let alert: MockInstance<(message?: string) => void>;
+const stubs = stubScanScreens();
 
 beforeEach(() => {
-  vi.useFakeTimers();
   facade = fakeFacade();
-  alert = vi.spyOn(window, "alert").mockImplementation(() => undefined);
-  for (const sound of ["playSwitch", "playDialTick", "playAetherChime", "playSteamHiss"] as const) {
-    vi.spyOn(SoundEngine, sound).mockImplementation(() => undefined);
-  }
-});
-
-afterEach(() => {
-  vi.useRealTimers();
 });
 
 function renderWorkshop(selectedPid: number | null = PID) {
@@ -62,10 +50,6 @@ const rowAddresses = () =>
     .getAllByRole("row")
     .slice(1)
     .map((row) => within(row).getAllByRole("cell")[0]?.textContent);
-
-async function settle(ms = 0) {
-  await act(() => vi.advanceTimersByTimeAsync(ms));
-}
 
 async function firstScan(matches: MemoryMatch[], match_count = matches.length) {
   facade.firstScan.mockResolvedValueOnce(result(matches, match_count));
@@ -93,14 +77,14 @@ describe("First Scan", () => {
     await settle(1000);
     expect(facade.firstScan).not.toHaveBeenCalled();
     expect(SoundEngine.playSteamHiss).not.toHaveBeenCalled();
-    expect(alert).not.toHaveBeenCalled();
+    expect(stubs.alert).not.toHaveBeenCalled();
   });
 
   it("asks for a process first and sends nothing without one", async () => {
     renderWorkshop(null);
     fireEvent.click(button("First Scan"));
     await settle(1000);
-    expect(alert).toHaveBeenCalledExactlyOnceWith(
+    expect(stubs.alert).toHaveBeenCalledExactlyOnceWith(
       "Please select a target game process in the top bar first.",
     );
     expect(facade.firstScan).not.toHaveBeenCalled();
@@ -132,7 +116,7 @@ describe("First Scan", () => {
     facade.firstScan.mockRejectedValueOnce(new Error("Failed to open process"));
     fireEvent.click(button("First Scan"));
     await settle(500);
-    expect(alert).toHaveBeenCalledExactlyOnceWith("Scan failed: Failed to open process");
+    expect(stubs.alert).toHaveBeenCalledExactlyOnceWith("Scan failed: Failed to open process");
     expect(bar()).toBeNull();
     expect(button("First Scan")).toBeEnabled();
     expect(rowAddresses()).toEqual(["0xABC"]);
@@ -240,7 +224,7 @@ describe("Next Scan", () => {
     fireEvent.click(button("Next Scan"));
     await settle(1000);
     expect(facade.nextScan).not.toHaveBeenCalled();
-    expect(alert).not.toHaveBeenCalled();
+    expect(stubs.alert).not.toHaveBeenCalled();
   });
 });
 
@@ -289,7 +273,7 @@ describe("the lock buttons", () => {
     await firstScan([match(0x40)]);
     rerender(<Workshop processes={[]} selectedPid={null} onImportTrainer={onImportTrainer} />);
     fireEvent.click(lockOf("0x40"));
-    expect(alert).toHaveBeenCalledExactlyOnceWith(
+    expect(stubs.alert).toHaveBeenCalledExactlyOnceWith(
       "Please select a target game process in the top bar first.",
     );
     expect(facade.freezeInt32).not.toHaveBeenCalled();
@@ -383,7 +367,7 @@ describe("the importer", () => {
     give();
     await settle();
     expect(facade.parse).not.toHaveBeenCalled();
-    expect(alert).not.toHaveBeenCalled();
+    expect(stubs.alert).not.toHaveBeenCalled();
   });
 
   it("alerts with the import's error text when the table cannot be read", async () => {
@@ -391,7 +375,7 @@ describe("the importer", () => {
     facade.parse.mockRejectedValueOnce(new Error("XML parse error at line 3"));
     pick(new File(["<CheatTable"], "broken.CT"));
     await settle();
-    expect(alert).toHaveBeenCalledExactlyOnceWith(
+    expect(stubs.alert).toHaveBeenCalledExactlyOnceWith(
       "Failed to parse Cheat Engine file: XML parse error at line 3",
     );
     expect(onImportTrainer).not.toHaveBeenCalled();
