@@ -1,40 +1,23 @@
 // The catalogue browser of the built page in Debian's chromium, outside the shell and with the
 // catalogue service out of reach, so it lists and installs the built-in trainers.
-import { mkdirSync } from "node:fs";
-import { fileURLToPath } from "node:url";
-import { chromium, type Browser, type Page } from "playwright-core";
+import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { BuiltInCatalogue } from "../src/data/builtInCatalogue";
-import { serveDirectory, type RunningServer } from "./staticServer";
+import { openBuiltPage, resultsDir, type BuiltPage } from "./builtPage";
 
-const distDir = fileURLToPath(new URL("../dist", import.meta.url));
-const resultsDir = fileURLToPath(new URL("../test-results", import.meta.url));
-
-let server: RunningServer;
-let browser: Browser;
+let opened: BuiltPage | undefined;
 let page: Page;
 
 beforeAll(async () => {
-  server = await serveDirectory(distDir);
-  browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args: ["--no-sandbox"] });
-  page = await browser.newPage({ viewport: { width: 1180, height: 780 } });
-  await page.goto(server.url);
   // A library without the first built-in record, so that one shows "Get Trainer".
-  await page.evaluate(() => {
-    localStorage.setItem("pistonveil_vextor_version", "4.0.0");
-    localStorage.setItem(
-      "pistonveil_trainers_v4_vextor",
-      JSON.stringify([
-        { id: "mine", title: "Mine", executable: "mine.exe", version: "1", author: "", cheats: [] },
-      ]),
-    );
+  opened = await openBuiltPage({
+    library: [{ id: "mine", title: "Mine", executable: "mine.exe", version: "1", author: "", cheats: [] }],
   });
-  await page.reload();
+  page = opened.page;
 });
 
 afterAll(async () => {
-  await browser?.close();
-  await server?.close();
+  await opened?.close();
 });
 
 describe("the catalogue browser without a catalogue service", () => {
@@ -51,7 +34,6 @@ describe("the catalogue browser without a catalogue service", () => {
         .getByRole("textbox", { name: "Search trainers" })
         .evaluate((e) => e === document.activeElement),
     ).toBe(true);
-    mkdirSync(resultsDir, { recursive: true });
     await page.screenshot({ path: `${resultsDir}/cloud-browser.png` });
   });
 

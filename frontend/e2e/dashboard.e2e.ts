@@ -1,12 +1,7 @@
 // The dashboard in Debian's chromium outside the shell: the simulator's processes stand in for games.
-import { mkdirSync } from "node:fs";
-import { fileURLToPath } from "node:url";
-import { chromium, type Browser, type Page } from "playwright-core";
+import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { serveDirectory, type RunningServer } from "./staticServer";
-
-const distDir = fileURLToPath(new URL("../dist", import.meta.url));
-const resultsDir = fileURLToPath(new URL("../test-results", import.meta.url));
+import { openBuiltPage, resultsDir, type BuiltPage } from "./builtPage";
 
 // Two trainers of the user's own whose executables are in the simulator's process list.
 const library = [
@@ -64,27 +59,18 @@ const library = [
   },
 ];
 
-let server: RunningServer;
-let browser: Browser;
+let opened: BuiltPage | undefined;
 let page: Page;
 
 const toast = () => page.getByRole("status");
 
 beforeAll(async () => {
-  server = await serveDirectory(distDir);
-  browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args: ["--no-sandbox"] });
-  page = await browser.newPage({ viewport: { width: 1180, height: 780 } });
-  await page.goto(server.url);
-  await page.evaluate((text) => {
-    localStorage.setItem("pistonveil_vextor_version", "4.0.0");
-    localStorage.setItem("pistonveil_trainers_v4_vextor", text);
-  }, JSON.stringify(library));
-  await page.reload();
+  opened = await openBuiltPage({ library });
+  page = opened.page;
 });
 
 afterAll(async () => {
-  await browser?.close();
-  await server?.close();
+  await opened?.close();
 });
 
 describe("the dashboard outside the shell", () => {
@@ -109,7 +95,6 @@ describe("the dashboard outside the shell", () => {
     expect(await god.getAttribute("aria-checked")).toBe("true");
     await page.getByRole("button", { name: "+100,000" }).click();
     await toast().getByText("Injected value 100000 into Gold Reserve").waitFor();
-    mkdirSync(resultsDir, { recursive: true });
     await page.screenshot({ path: `${resultsDir}/dashboard.png` });
   });
 

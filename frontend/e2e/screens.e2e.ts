@@ -1,31 +1,21 @@
 // The workshop and the forge wizard in the built page, outside the shell: the simulator answers.
-import { mkdirSync } from "node:fs";
-import { fileURLToPath } from "node:url";
-import { chromium, type Browser, type Page } from "playwright-core";
+import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { serveDirectory, type RunningServer } from "./staticServer";
+import { openBuiltPage, resultsDir, type BuiltPage } from "./builtPage";
 
-const distDir = fileURLToPath(new URL("../dist", import.meta.url));
-const resultsDir = fileURLToPath(new URL("../test-results", import.meta.url));
-
-let server: RunningServer;
-let browser: Browser;
+let opened: BuiltPage | undefined;
 let page: Page;
 
 beforeAll(async () => {
-  server = await serveDirectory(distDir);
-  browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args: ["--no-sandbox"] });
-  page = await browser.newPage({ viewport: { width: 1180, height: 780 } });
+  opened = await openBuiltPage();
+  page = opened.page;
   page.on("dialog", (dialog) => void dialog.dismiss());
-  await page.goto(server.url);
   // The simulator's list arrives and the root attaches to bg3.exe.
   await page.waitForFunction(() => document.querySelectorAll("header select option").length === 9);
-  mkdirSync(resultsDir, { recursive: true });
 });
 
 afterAll(async () => {
-  await browser?.close();
-  await server?.close();
+  await opened?.close();
 });
 
 const tab = (label: string) => page.locator("header nav button", { hasText: label });
