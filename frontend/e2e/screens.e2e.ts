@@ -36,7 +36,7 @@ describe("the workshop", () => {
     await page.screenshot({ path: `${resultsDir}/workshop.png`, fullPage: true });
     await page.getByLabel("Scan Condition").selectOption("decreased");
     await page.getByRole("button", { name: "Next Scan" }).click();
-    await page.getByText("3 Matches").waitFor();
+    await page.getByText("3 Matches", { exact: true }).waitFor();
     expect(await rows().count()).toBe(3);
   });
 
