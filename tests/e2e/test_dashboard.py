@@ -10,7 +10,9 @@ import unittest
 
 from pvdriver import Harness, HarnessError, wait_until
 
-GAME = "BrassworkSiege-Win64-Shipping.exe"
+# The name carries this run's pid and the title's first word is too short to match by, so a game
+# of another run on the same machine is never taken for this one.
+GAME = f"BrassworkSiege-{os.getpid()}-Win64-Shipping.exe"
 LOCKED_VALUE = 4242
 
 
@@ -55,7 +57,7 @@ def trainer_for(target):
     int32 = hex(target.layout["slots"]["int32"])
     return {
         "id": "brasswork_siege",
-        "title": "Brasswork Siege",
+        "title": "The Brasswork Siege",
         "executable": GAME,
         "version": "0.9.2",
         "author": "Test Bench",
