@@ -2,6 +2,7 @@
 
     with StandInGame("pv_e2e_game") as game:    # started under that process name
         game.slots["int32"]                      # the slot's address
+        game.layout["code"]                      # anything else of its first line, as read
         game.command("set int32 5")              # one line in, its one answer line out
 
 Environment: PV_TEST_TARGET (the target program).
@@ -30,6 +31,7 @@ class StandInGame:
         os.symlink(self.target, link)
         self.process = subprocess.Popen([link], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         start = json.loads(self.process.stdout.readline())
+        self.layout = start
         self.pid = start["pid"]
         self.slots = start["slots"]
         self.values = start["values"]

@@ -3,12 +3,11 @@ finds the running game, hooks to it, writes a counter, holds a value and patches
 
 import json
 import os
-import subprocess
-import tempfile
 import time
 import unittest
 
 from pvdriver import Harness, HarnessError, wait_until
+from stand_in_game import StandInGame
 
 # The name carries this run's pid and the title's first word is too short to match by, so a game
 # of another run on the same machine is never taken for this one.
@@ -16,45 +15,8 @@ GAME = f"BrassworkSiege-{os.getpid()}-Win64-Shipping.exe"
 LOCKED_VALUE = 4242
 
 
-class TargetGame:
-    """pv_test_target started under the game's executable name, answering one line per command."""
-
-    def __init__(self, name):
-        program = os.environ.get("PV_TEST_TARGET")
-        if not program or not os.access(program, os.X_OK):
-            raise HarnessError(f"no test target (PV_TEST_TARGET={program!r})")
-        self.process = subprocess.Popen([name], executable=program, stdin=subprocess.PIPE,
-                                        stdout=subprocess.PIPE, text=True, bufsize=1)
-        self.layout = json.loads(self.process.stdout.readline())
-        self.pid = self.layout["pid"]
-
-    def ask(self, line):
-        self.process.stdin.write(line + "\n")
-        answer = self.process.stdout.readline().strip()
-        if answer.startswith("error"):
-            raise HarnessError(f"target: {line!r} answered {answer!r}")
-        return answer
-
-    def int32(self):
-        return int(self.ask("get int32"))
-
-    def code(self, count):
-        return self.ask(f"read {self.layout['slots']['code']} {count}")
-
-    def stop(self):
-        try:
-            self.ask("exit")
-        except (OSError, HarnessError):
-            pass
-        try:
-            self.process.wait(5)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
-
-
-def trainer_for(target):
-    int32 = hex(target.layout["slots"]["int32"])
+def trainer_for(game):
+    int32 = hex(game.slots["int32"])
     return {
         "id": "brasswork_siege",
         "title": "The Brasswork Siege",
@@ -65,21 +27,21 @@ def trainer_for(target):
         "cheats": [
             {"id": "bs_gold", "name": "Gold Reserve", "description": "Coins in the war chest.",
              "category": "Wealth & Commerce", "cheat_type": "nixiecounter", "hotkey": "Num 1",
-             "is_enabled": False, "pointer_base": int32, "value": target.layout["values"]["int32"]},
+             "is_enabled": False, "pointer_base": int32, "value": game.values["int32"]},
             {"id": "bs_lock", "name": "Locked Gold", "description": "Keeps the war chest full.",
              "category": "Wealth & Commerce", "cheat_type": "toggle", "hotkey": "Num 2",
              "is_enabled": False, "pointer_base": int32, "value": LOCKED_VALUE},
             {"id": "bs_cannons", "name": "Silent Cannons", "description": "Skips the routine that counts shots.",
              "category": "Arsenal & Supplies", "cheat_type": "toggle", "hotkey": "Num 3",
-             "is_enabled": False, "aob": target.layout["code"], "patch_enable": "90 90 90 90"},
+             "is_enabled": False, "aob": game.layout["code"], "patch_enable": "90 90 90 90"},
         ],
     }
 
 
 class Dashboard(unittest.TestCase):
     def setUp(self):
-        self.game = TargetGame(os.path.join(tempfile.gettempdir(), GAME))
-        self.addCleanup(self.game.stop)
+        self.game = StandInGame(GAME).__enter__()
+        self.addCleanup(self.game.__exit__, None, None, None)
         self.app = Harness()
         self.app.start()
         self.addCleanup(self.app.stop)
@@ -96,6 +58,12 @@ class Dashboard(unittest.TestCase):
             json.dumps([trainer_for(self.game)]))
         time.sleep(0.5)
         self.app.wait_for_page()
+
+    def int32(self):
+        return int(self.game.command("get int32"))
+
+    def code(self, count):
+        return self.game.command(f"read {self.game.slots['code']} {count}")
 
     def page_text(self):
         return self.app.session.execute("return document.body.innerText")
@@ -142,32 +110,32 @@ class Dashboard(unittest.TestCase):
 
         self.app.session.click(self.preset(100000))
         self.wait_for_toast("Injected value 100000 into Gold Reserve")
-        self.assertEqual(self.game.int32(), 100000)
+        self.assertEqual(self.int32(), 100000)
 
         # The game changes the value by itself; the switch holds it against that, and lets it go.
-        self.game.ask("tick int32 20")
+        self.game.command("tick int32 20")
         self.app.session.click(self.switch("Locked Gold"))
         self.wait_for_toast("Active: Locked Gold")
-        wait_until(lambda: self.game.int32() == LOCKED_VALUE, 5, "the frozen value")
+        wait_until(lambda: self.int32() == LOCKED_VALUE, 5, "the frozen value")
         samples = []
         for _ in range(20):
             time.sleep(0.1)
-            samples.append(self.game.int32())
+            samples.append(self.int32())
         self.assertTrue(all(LOCKED_VALUE <= v < LOCKED_VALUE + 25 for v in samples), samples)
         self.app.session.click(self.switch("Locked Gold"))
         self.wait_for_toast("Deactivated: Locked Gold")
-        wait_until(lambda: self.game.int32() > LOCKED_VALUE + 50, 10, "the released value to move again")
-        self.game.ask("tick stop")
+        wait_until(lambda: self.int32() > LOCKED_VALUE + 50, 10, "the released value to move again")
+        self.game.command("tick stop")
 
-        original = self.game.code(4)
+        original = self.code(4)
         self.app.session.click(self.switch("Silent Cannons"))
         self.wait_for_toast("Active: Silent Cannons")
-        self.assertEqual(self.game.code(4), "90909090")
+        self.assertEqual(self.code(4), "90909090")
         time.sleep(0.5)  # the web view's picture lags its document by a frame or two
         self.app.screenshot("dashboard")
         self.app.session.click(self.switch("Silent Cannons"))
         self.wait_for_toast("Deactivated: Silent Cannons")
-        self.assertEqual(self.game.code(4), original)
+        self.assertEqual(self.code(4), original)
         self.assertEqual(self.app.session.execute(
             "return [...document.querySelectorAll('[role=switch]')].map((e) => e.getAttribute('aria-checked'))"),
             ["false", "false"])

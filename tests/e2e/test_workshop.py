@@ -8,7 +8,8 @@ import unittest
 from pvdriver import ELEMENT_KEY, Harness, wait_until
 from stand_in_game import StandInGame
 
-GAME_NAME = "pv_e2e_game"
+# This run's own name, so a stand-in game of another run on the same machine is never picked.
+GAME_NAME = f"pv_e2e_game_{os.getpid()}"
 TABLE = "30_far_cry_3.ct"
 
 
