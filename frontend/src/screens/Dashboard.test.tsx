@@ -492,13 +492,28 @@ describe("switching a cheat", () => {
     const first = render(<Dashboard {...propsWith({ selectedPid: 9 })} />);
     await press(switchOf("God Mode"));
     first.unmount();
-    render(<Dashboard {...propsWith({ selectedPid: 31 })} />);
+    render(<Dashboard {...propsWith({ selectedPid: 9 })} />);
     expect(switchOf("God Mode")).toHaveAttribute("aria-checked", "false");
     await press(switchOf("God Mode"));
     expect(api.apply).toHaveBeenCalledOnce();
     expect(toastText()).toBe("Active: God Mode");
     await press(switchOf("God Mode"));
     expect(api.revert).toHaveBeenCalledExactlyOnceWith(9, record);
+  });
+
+  it("undoes a patch kept for another process before patching the new target", async () => {
+    const api = core();
+    const first = render(<Dashboard {...propsWith({ selectedPid: 9 })} />);
+    await press(switchOf("God Mode"));
+    first.unmount();
+    render(<Dashboard {...propsWith({ selectedPid: 31 })} />);
+    await press(switchOf("God Mode"));
+    expect(api.sent).toEqual(["apply", "revert", "apply"]);
+    expect(api.revert).toHaveBeenLastCalledWith(9, record);
+    expect(api.apply).toHaveBeenLastCalledWith(31, godMode.aob, godMode.patch_enable);
+    expect(toastText()).toBe("Active: God Mode");
+    await press(switchOf("God Mode"));
+    expect(api.revert).toHaveBeenLastCalledWith(31, record);
   });
 
   it("keeps patches apart by trainer", async () => {

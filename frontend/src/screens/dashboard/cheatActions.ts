@@ -39,7 +39,8 @@ export interface SwitchOnOutcome {
 }
 
 /**
- * Applies the cheat's byte patch (unless a patch of it is still kept), keeping the answered
+ * Applies the cheat's byte patch (unless a patch of it is still kept for this process; one kept for
+ * another process is undone there first), keeping the answered
  * PatchRecord with the pid, then freezes its value at a `pointer_base` greater than 0. Never
  * rejects: when the cheat had something to apply and every part failed it answers inactive with
  * the first failure's text; a cheat with nothing to apply answers active.
@@ -56,6 +57,13 @@ export async function switchCheatOn(
 
   if (nonEmpty(cheat.aob) && nonEmpty(cheat.patch_enable)) {
     attempted = true;
+    const kept = patches.get(trainerId, cheat.id);
+    if (kept && kept.pid !== pid) {
+      // The switch now drives another process (the game restarted, or another one is picked):
+      // the old patch is undone where it was made, as far as that process still exists.
+      patches.take(trainerId, cheat.id);
+      await answersTrue(() => CommandApi.revertAoBPatch(kept.pid, kept.record));
+    }
     // A patch still in force is not applied over itself: its record keeps the game's own bytes.
     if (patches.get(trainerId, cheat.id)) {
       tookEffect = true;
