@@ -1,6 +1,7 @@
 #include "shell/bridge.hpp"
 
 #include "shell/log.hpp"
+#include "shell/main_loop.hpp"
 
 #include <fmt/format.h>
 
@@ -49,48 +50,45 @@ constexpr const char* bridge_script = R"js(
 })();
 )js";
 
-// Answers one message on the GTK main thread, whichever thread the answer comes from.
+// Answers one message on the GTK main thread, whichever thread the answer comes from; the WebKit
+// objects it holds are only touched, and released, there.
 class WebKitReply final : public InvokeReply, public std::enable_shared_from_this<WebKitReply> {
 public:
     WebKitReply(WebKitScriptMessageReply* reply, JSCContext* context)
         : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
 
+    // The last owner may be a catalogue task's thread.
     ~WebKitReply() override {
-        webkit_script_message_reply_unref(reply_);
-        g_object_unref(context_);
+        if (reply_ != nullptr) run_on_main([reply = reply_, context = context_] { release(reply, context); });
     }
 
     void resolve(std::string json) override { post(std::move(json), false); }
     void reject(std::string message) override { post(std::move(message), true); }
 
 private:
-    struct Answer {
-        std::shared_ptr<WebKitReply> self;
-        std::string text;
-        bool is_error;
-    };
+    static void release(WebKitScriptMessageReply* reply, JSCContext* context) {
+        webkit_script_message_reply_unref(reply);
+        g_object_unref(context);
+    }
 
     void post(std::string text, bool is_error) {
         if (answered_.exchange(true)) return;
-        auto* answer = new Answer{shared_from_this(), std::move(text), is_error};
-        // Runs at once on the main thread, else from the main loop.
-        g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, &WebKitReply::deliver, answer,
-                                   [](gpointer data) { delete static_cast<Answer*>(data); });
+        run_on_main([self = shared_from_this(), text = std::move(text), is_error] { self->deliver(text, is_error); });
     }
 
-    static gboolean deliver(gpointer data) {
-        auto* answer = static_cast<Answer*>(data);
-        WebKitReply& self = *answer->self;
-        if (answer->is_error) {
-            webkit_script_message_reply_return_error_message(self.reply_, answer->text.c_str());
+    void deliver(const std::string& text, bool is_error) {
+        if (is_error) {
+            webkit_script_message_reply_return_error_message(reply_, text.c_str());
         } else {
-            GBytes* bytes = g_bytes_new_static(answer->text.data(), answer->text.size());
-            JSCValue* value = jsc_value_new_string_from_bytes(self.context_, bytes);
+            GBytes* bytes = g_bytes_new_static(text.data(), text.size());
+            JSCValue* value = jsc_value_new_string_from_bytes(context_, bytes);
             g_bytes_unref(bytes);
-            webkit_script_message_reply_return_value(self.reply_, value);
+            webkit_script_message_reply_return_value(reply_, value);
             g_object_unref(value);
         }
-        return G_SOURCE_REMOVE;
+        release(reply_, context_);
+        reply_ = nullptr;
+        context_ = nullptr;
     }
 
     WebKitScriptMessageReply* reply_;
