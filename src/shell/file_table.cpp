@@ -1,5 +1,7 @@
 #include "shell/file_table.hpp"
 
+#include "records/utf8.hpp"
+
 #include <brotli/decode.h>
 
 #include <algorithm>
@@ -9,64 +11,11 @@
 namespace pv::shell {
 namespace {
 
-constexpr std::string_view replacement_character = "\xEF\xBF\xBD";
-
 int hex_digit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
-}
-
-// The accepted range of the second byte of a sequence led by `lead`, and the sequence's length;
-// length 0 for a byte that leads nothing.
-struct Lead {
-    int length;
-    unsigned char low;
-    unsigned char high;
-};
-
-Lead classify(unsigned char lead) {
-    if (lead >= 0xC2 && lead <= 0xDF) return {2, 0x80, 0xBF};
-    if (lead == 0xE0) return {3, 0xA0, 0xBF};
-    if (lead == 0xED) return {3, 0x80, 0x9F};
-    if (lead >= 0xE1 && lead <= 0xEF) return {3, 0x80, 0xBF};
-    if (lead == 0xF0) return {4, 0x90, 0xBF};
-    if (lead >= 0xF1 && lead <= 0xF3) return {4, 0x80, 0xBF};
-    if (lead == 0xF4) return {4, 0x80, 0x8F};
-    return {0, 0, 0};
-}
-
-// Replaces every maximal invalid subpart of a UTF-8 sequence by one U+FFFD.
-std::string make_valid_utf8(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const auto lead = static_cast<unsigned char>(bytes[i]);
-        if (lead < 0x80) {
-            out += bytes[i++];
-            continue;
-        }
-        const Lead kind = classify(lead);
-        if (kind.length == 0) {
-            out += replacement_character;
-            ++i;
-            continue;
-        }
-        std::size_t taken = 1;
-        while (taken < static_cast<std::size_t>(kind.length) && i + taken < bytes.size()) {
-            const auto next = static_cast<unsigned char>(bytes[i + taken]);
-            const unsigned char low = taken == 1 ? kind.low : 0x80;
-            const unsigned char high = taken == 1 ? kind.high : 0xBF;
-            if (next < low || next > high) break;
-            ++taken;
-        }
-        if (taken == static_cast<std::size_t>(kind.length)) out.append(bytes.substr(i, taken));
-        else out += replacement_character;
-        i += taken;
-    }
-    return out;
 }
 
 } // namespace
@@ -86,7 +35,7 @@ std::string decode_request_path(std::string_view path) {
         }
         bytes += path[i];
     }
-    return make_valid_utf8(bytes);
+    return records::valid_utf8(bytes);
 }
 
 const EmbeddedFile* FileTable::find(std::string_view path) const {
