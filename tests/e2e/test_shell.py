@@ -8,7 +8,7 @@ import tempfile
 import time
 import unittest
 
-from pvdriver import WINDOW_TITLE, Harness, output_folder, wait_until
+from pvdriver import WINDOW_TITLE, Display, Harness, output_folder, wait_until
 
 
 class RunningProgram(unittest.TestCase):
@@ -152,17 +152,35 @@ class Restart(unittest.TestCase):
             self.assertEqual(second.session.execute("return localStorage.getItem('pv-e2e')"), "kept")
 
 
-class WithoutDisplay(unittest.TestCase):
+class FatalStart(unittest.TestCase):
     def test_fails_with_status_101_and_the_fatal_text(self):
-        home = tempfile.mkdtemp(prefix="pv-e2e-nodisplay-")
-        self.addCleanup(shutil.rmtree, home, True)
-        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-        env.update(HOME=home, XDG_DATA_HOME=os.path.join(home, "data"))
-        result = subprocess.run([os.environ["PV_PROGRAM"]], env=env, capture_output=True, text=True, timeout=60)
-        self.assertEqual(result.returncode, 101, result.stderr)
-        self.assertRegex(result.stderr,
-                         r"thread 'main' failed at src/lib/startup\.cpp:\d+:\d+:\n"
-                         r"error while running Pistonveil application: ")
+        # (what is wrong, whether a display is there, what makes the data folder, the text after
+        # the fatal one): no display; a file where the log folder's parent should be.
+        cases = [
+            ("no display", False, None, ""),
+            ("log folder blocked", True, "file", "cannot create the log folder "),
+        ]
+        for what, with_display, data, detail in cases:
+            with self.subTest(what=what):
+                home = tempfile.mkdtemp(prefix="pv-e2e-fatal-")
+                self.addCleanup(shutil.rmtree, home, True)
+                env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+                if with_display:
+                    display = Display()
+                    self.addCleanup(display.stop)
+                    env["DISPLAY"] = display.name
+                data_home = os.path.join(home, "data")
+                if data == "file":
+                    os.makedirs(data_home)
+                    with open(os.path.join(data_home, "app.tarnwick.pistonveil"), "w") as blocker:
+                        blocker.write("a file where a folder should be")
+                env.update(HOME=home, XDG_DATA_HOME=data_home)
+                result = subprocess.run([os.environ["PV_PROGRAM"]], env=env, capture_output=True, text=True,
+                                        timeout=60)
+                self.assertEqual(result.returncode, 101, result.stderr)
+                self.assertRegex(result.stderr,
+                                 r"thread 'main' failed at src/lib/startup\.cpp:\d+:\d+:\n"
+                                 r"error while running Pistonveil application: " + re.escape(detail))
 
 
 if __name__ == "__main__":
