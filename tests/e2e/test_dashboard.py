@@ -116,12 +116,16 @@ class Dashboard(unittest.TestCase):
         self.game.command("tick int32 20")
         self.app.session.click(self.switch("Locked Gold"))
         self.wait_for_toast("Active: Locked Gold")
-        wait_until(lambda: self.int32() == LOCKED_VALUE, 5, "the frozen value")
+        # Between two passes of the freezer (50 ms) the game adds 1 every 20 ms, so a held value
+        # reads as the frozen one or a few above it; a poll for the exact value can keep missing
+        # the moment just after a pass.
+        held = lambda v: LOCKED_VALUE <= v < LOCKED_VALUE + 25
+        wait_until(lambda: held(self.int32()), 5, "the frozen value")
         samples = []
         for _ in range(20):
             time.sleep(0.1)
             samples.append(self.int32())
-        self.assertTrue(all(LOCKED_VALUE <= v < LOCKED_VALUE + 25 for v in samples), samples)
+        self.assertTrue(all(held(v) for v in samples), samples)
         self.app.session.click(self.switch("Locked Gold"))
         self.wait_for_toast("Deactivated: Locked Gold")
         wait_until(lambda: self.int32() > LOCKED_VALUE + 50, 10, "the released value to move again")
