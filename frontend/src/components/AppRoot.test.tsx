@@ -3,15 +3,18 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { CommandApi } from "../api/commandApi";
 import { SIMULATED_PROCESSES } from "../api/simulator";
 import { BuiltInCatalogue } from "../data/builtInCatalogue";
-import { LIBRARY_KEY, LIBRARY_VERSION_KEY } from "../lib/libraryStorage";
+import { LIBRARY_KEY, LIBRARY_VERSION_KEY, UNREADABLE_LIBRARY_KEY } from "../lib/libraryStorage";
 import { SoundEngine } from "../sound/soundEngine";
 import type { ProcessInfo, TrainerManifest } from "../types/records";
 import { AppRoot } from "./AppRoot";
 
 // The screens stand in as probes that keep the props the root gives them.
-const shown = vi.hoisted(() => ({ screen: "", props: {} as Record<string, unknown> }));
+const shown = vi.hoisted(() => ({ screen: "", props: {} as Record<string, unknown>, failure: "" }));
 vi.mock("../screens/Dashboard", () => ({
-  Dashboard: (props: Record<string, unknown>) => ((shown.screen = "dashboard"), (shown.props = props), null),
+  Dashboard: (props: Record<string, unknown>) => {
+    if (shown.failure) throw new Error(shown.failure);
+    return ((shown.screen = "dashboard"), (shown.props = props), null);
+  },
 }));
 vi.mock("../screens/ForgeWizard", () => ({
   ForgeWizard: (props: Record<string, unknown>) => ((shown.screen = "wizard"), (shown.props = props), null),
@@ -61,8 +64,16 @@ beforeEach(() => {
 
 afterEach(() => {
   vi.useRealTimers();
+  vi.restoreAllMocks();
   SoundEngine.isMuted = false;
+  shown.failure = "";
 });
+
+const notice = () => screen.queryByRole("alert")?.textContent ?? null;
+const store = (library: unknown[]) => {
+  localStorage.setItem(LIBRARY_VERSION_KEY, "4.0.0");
+  localStorage.setItem(LIBRARY_KEY, JSON.stringify(library));
+};
 
 describe("AppRoot at start", () => {
   it("stores the built-in library with its marker and shows the dashboard with palworld", async () => {
@@ -173,9 +184,13 @@ describe("the library handlers", () => {
   });
 
   it("resets the whole library, stores it at once and chimes", async () => {
+    const confirm = vi.spyOn(window, "confirm").mockReturnValue(true);
     await start(async () => []);
     localStorage.setItem(LIBRARY_VERSION_KEY, "changed");
     fireEvent.click(screen.getByTitle("Reset all games to official Vextor dataset"));
+    expect(confirm).toHaveBeenCalledExactlyOnceWith(
+      "Reset the library to the built-in trainers? 2 downloaded trainers will be removed.",
+    );
     expect(stored()).toEqual(BuiltInCatalogue.map((trainer) => trainer.id));
     expect(localStorage.getItem(LIBRARY_VERSION_KEY)).toBe("changed");
     expect(selectedId()).toBe("palworld");
@@ -234,5 +249,172 @@ describe("the mute button", () => {
     expect(SoundEngine.getIsMuted()).toBe(true);
     fireEvent.click(screen.getByTitle("Unmute Mechanical Sound FX"));
     expect(SoundEngine.getIsMuted()).toBe(false);
+  });
+});
+
+const imported = (id: string): TrainerManifest => ({ ...mine(id), author: "Imported from Cheat Engine" });
+const forgedCheat = (n: number) => ({
+  id: `custom_${n}`,
+  name: `Forged ${n}`,
+  category: "General Mechanics",
+  cheat_type: "toggle",
+  is_enabled: false,
+});
+const builtIn = (id: string) => structuredClone(BuiltInCatalogue.find((t) => t.id === id) as TrainerManifest);
+const withForged = (trainer: TrainerManifest, ...ns: number[]) => ({
+  ...trainer,
+  cheats: [...trainer.cheats, ...ns.map(forgedCheat)],
+});
+
+describe("asking before the player's own work is removed", () => {
+  const pressReset = () => fireEvent.click(screen.getByTitle("Reset all games to official Vextor dataset"));
+
+  it.each<[string, unknown[], string | null]>([
+    [
+      "imported trainers and a forged cheat",
+      [imported("imported_a"), withForged(builtIn("palworld"), 1), imported("imported_b")],
+      "Reset the library to the built-in trainers? 2 imported trainers and 1 forged cheat will be removed.",
+    ],
+    [
+      "a forged trainer and a downloaded one",
+      [
+        { ...mine("game_1"), author: "You (Pistonveil Alchemist)", cheats: [forgedCheat(1), forgedCheat(2)] },
+        mine("x"),
+      ],
+      "Reset the library to the built-in trainers? 1 downloaded trainer and 2 forged cheats will be removed.",
+    ],
+    ["only built-in trainers, some deleted", [builtIn("far_cry_6"), builtIn("palworld")], null],
+  ])("the header's reset with %s", async (_, library, question) => {
+    store(library);
+    const confirm = vi.spyOn(window, "confirm").mockReturnValue(false);
+    await start(async () => []);
+    pressReset();
+    if (question === null) {
+      expect(confirm).not.toHaveBeenCalled();
+      expect(libraryIds()).toEqual(BuiltInCatalogue.map((t) => t.id));
+      return;
+    }
+    expect(confirm).toHaveBeenCalledExactlyOnceWith(question);
+    expect(libraryIds()).toEqual(library.map((t) => (t as TrainerManifest).id));
+    expect(SoundEngine.playAetherChime).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    ["declined, keeps the forged cheats and the tab", false, ["custom_3", "custom_4"], "cloud"],
+    ["accepted, installs the download", true, [], "dashboard"],
+  ])("a catalogue reinstall over forged cheats, %s", async (_, answer, forgedLeft, tab) => {
+    store([mine("a"), withForged(mine("rimworld", "Rimworld"), 3, 4)]);
+    const confirm = vi.spyOn(window, "confirm").mockReturnValue(answer);
+    await start(async () => []);
+    act(() => handler("onOpenCloud")());
+    act(() => handler("onInstallTrainer")({ ...mine("rimworld", "Rimworld"), version: "2" }));
+    expect(confirm).toHaveBeenCalledExactlyOnceWith(
+      "Reinstall Rimworld from the catalogue? 2 forged cheats will be removed.",
+    );
+    expect(shown.screen).toBe(tab);
+    const rimworld = prop<TrainerManifest[]>(
+      "localTrainers" in shown.props ? "localTrainers" : "trainers",
+    )[1];
+    expect(rimworld?.cheats.map((c) => c.id)).toEqual(forgedLeft);
+  });
+
+  it("a catalogue install with no forged cheat at stake does not ask", async () => {
+    store([mine("a"), mine("rimworld", "Rimworld")]);
+    const confirm = vi.spyOn(window, "confirm");
+    await start(async () => []);
+    act(() => handler("onOpenCloud")());
+    act(() => handler("onInstallTrainer")({ ...mine("rimworld", "Rimworld"), version: "2" }));
+    expect(confirm).not.toHaveBeenCalled();
+    expect(selectedId()).toBe("rimworld");
+  });
+});
+
+describe("changes that land after a reset", () => {
+  it.each(["onInstallTrainer", "onImportTrainer"])(
+    "%s applies to the library as it is then, not as it was when the work began",
+    async (name) => {
+      store([imported("imported_a")]);
+      vi.spyOn(window, "confirm").mockReturnValue(true);
+      await start(async () => []);
+      fireEvent.click(
+        screen.getByRole("button", { name: name === "onImportTrainer" ? "⚙️ Workshop" : "☁️ Aether Cloud" }),
+      );
+      const lateInstall = handler(name);
+      fireEvent.click(screen.getByTitle("Reset all games to official Vextor dataset"));
+      act(() => lateInstall(mine("c")));
+      expect(libraryIds()).toEqual(["c", ...BuiltInCatalogue.map((t) => t.id)]);
+    },
+  );
+});
+
+describe("saving the library", () => {
+  const quota = () =>
+    vi.spyOn(Storage.prototype, "setItem").mockImplementation(() => {
+      throw new DOMException("The quota has been exceeded.", "QuotaExceededError");
+    });
+  const saveError =
+    "Could not save the game library: The quota has been exceeded. Your last change will be lost when Pistonveil closes.";
+
+  it("says once per run of failures that a change was not saved, and keeps it on screen", async () => {
+    store([mine("a"), mine("b"), mine("c"), mine("d")]);
+    await start(async () => []);
+    expect(notice()).toBeNull();
+    const refused = quota();
+    act(() => handler("onDeleteGame")("a"));
+    expect(notice()).toBe(saveError);
+    fireEvent.click(screen.getByRole("button", { name: "Hide message" }));
+    act(() => handler("onDeleteGame")("b"));
+    expect(notice()).toBeNull();
+    expect(libraryIds()).toEqual(["c", "d"]);
+
+    refused.mockRestore();
+    act(() => handler("onDeleteGame")("c"));
+    expect(notice()).toBeNull();
+    expect(JSON.parse(localStorage.getItem(LIBRARY_KEY) ?? "[]")).toEqual([mine("d")]);
+    quota();
+    act(() => handler("onDeleteGame")("d"));
+    expect(notice()).toBe(saveError);
+  });
+});
+
+describe("a damaged stored library", () => {
+  it.each([
+    [
+      "truncated text",
+      '[{"id":"a","title":"Al',
+      "The stored game library could not be read and was set aside; the built-in trainers are shown.",
+    ],
+    [
+      "a list with one non-record",
+      JSON.stringify([null, mine("a")]),
+      "1 entry of the stored game library could not be read and was dropped; the other trainers are shown.",
+    ],
+    [
+      "a list with two non-records",
+      JSON.stringify([mine("a"), 3, {}]),
+      "2 entries of the stored game library could not be read and were dropped; the other trainers are shown.",
+    ],
+  ])("with %s says what became of it", async (_, text, said) => {
+    localStorage.setItem(LIBRARY_VERSION_KEY, "4.0.0");
+    localStorage.setItem(LIBRARY_KEY, text);
+    await start(async () => []);
+    expect(notice()).toBe(said);
+    expect(libraryIds()[0]).toBe(said.startsWith("The stored") ? BuiltInCatalogue[0]?.id : "a");
+    if (said.startsWith("The stored")) expect(localStorage.getItem(UNREADABLE_LIBRARY_KEY)).toBe(text);
+  });
+
+  it("a screen that fails to draw shows the error and the way back", async () => {
+    await start(async () => []);
+    fireEvent.click(screen.getByRole("button", { name: "☁️ Aether Cloud" }));
+    shown.failure = "Cannot read properties of null (reading 'title')";
+    vi.spyOn(console, "error").mockImplementation(() => undefined);
+    fireEvent.click(screen.getByRole("button", { name: "🕹️ Dashboard" }));
+    expect(notice()).toContain("Cannot read properties of null (reading 'title')");
+    expect(screen.getByRole("combobox", { name: "Target process" })).toBeInTheDocument();
+
+    shown.failure = "";
+    fireEvent.click(screen.getByRole("button", { name: "Back to Dashboard" }));
+    expect(notice()).toBeNull();
+    expect(shown.screen).toBe("dashboard");
   });
 });

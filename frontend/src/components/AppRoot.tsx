@@ -10,42 +10,99 @@ import {
   installTrainer,
   resetTrainer,
 } from "../lib/library";
-import { builtInLibrary, loadLibrary, pageStorage, saveLibrary } from "../lib/libraryStorage";
+import { describeLoss, lossQuestions, reinstallLoss, resetLoss } from "../lib/libraryLoss";
+import { libraryNotices } from "../lib/libraryNotices";
+import {
+  builtInLibrary,
+  pageStorage,
+  readLibrary,
+  saveLibrary,
+  type LoadProblem,
+} from "../lib/libraryStorage";
 import { CloudBrowser } from "../screens/CloudBrowser";
 import { Dashboard } from "../screens/Dashboard";
 import { ForgeWizard } from "../screens/ForgeWizard";
 import { Workshop } from "../screens/Workshop";
+import { useToast } from "../screens/dashboard/useToast";
 import { SoundEngine } from "../sound/soundEngine";
 import type { CheatItem, ProcessInfo, TrainerManifest } from "../types/records";
 import type { TabId } from "../types/tabs";
 import { HeaderBar } from "./HeaderBar";
+import { RootNotice, type Notice } from "./RootNotice";
+import { ScreenErrorBoundary } from "./ScreenErrorBoundary";
+
+function loadNotice(problem: LoadProblem): Notice {
+  const text = problem.kind === "set-aside" ? libraryNotices.setAside : libraryNotices.dropped(problem.count);
+  return { type: "error", text };
+}
 
 export function AppRoot() {
   const [activeTab, setActiveTabState] = useState<TabId>("dashboard");
   const [wizardTarget, setWizardTarget] = useState<string | undefined>(undefined);
   const [processes, setProcesses] = useState<ProcessInfo[]>([]);
   const [selectedPid, setSelectedPid] = useState<number | null>(null);
-  const [trainers, setTrainers] = useState<TrainerManifest[]>(() => loadLibrary(pageStorage()));
+  const [loaded] = useState(() => readLibrary(pageStorage()));
+  const [trainers, setTrainers] = useState<TrainerManifest[]>(loaded.trainers);
   const [selectedTrainer, setSelectedTrainer] = useState<TrainerManifest | null>(defaultSelectedTrainer);
   const [isMuted, setIsMuted] = useState(() => SoundEngine.getIsMuted());
+  const [recoveries, setRecoveries] = useState(0);
+  const { toast: notice, showToast: showNotice, hideToast: hideNotice } = useToast<Notice>();
 
-  // The poll reads the selection and library as they are when its answer arrives.
+  // The poll reads the selection, list and library as they are when its answer arrives; library
+  // changes read the library as it is when they land, however long ago their work started.
   const selectedPidNow = useRef(selectedPid);
+  const processesNow = useRef(processes);
   const trainersNow = useRef(trainers);
   useEffect(() => {
     selectedPidNow.current = selectedPid;
+    processesNow.current = processes;
     trainersNow.current = trainers;
   });
 
+  /** Applies `change` to the current library and answers the new one. */
+  const changeLibrary = (change: (current: TrainerManifest[]) => TrainerManifest[]) => {
+    const next = change(trainersNow.current);
+    trainersNow.current = next;
+    setTrainers(next);
+    return next;
+  };
+
+  // One message per run of failed saves: the next save that works ends the run.
+  const saveFailing = useRef(false);
+  const persist = useCallback(
+    (library: TrainerManifest[]) => {
+      const error = saveLibrary(pageStorage(), library);
+      if (error === null) {
+        saveFailing.current = false;
+      } else if (!saveFailing.current) {
+        saveFailing.current = true;
+        showNotice({ type: "error", text: libraryNotices.notSaved(error) });
+      }
+    },
+    [showNotice],
+  );
+
   useEffect(() => {
-    saveLibrary(pageStorage(), trainers);
-  }, [trainers]);
+    persist(trainers);
+  }, [persist, trainers]);
+
+  useEffect(() => {
+    if (loaded.problem) showNotice(loadNotice(loaded.problem));
+  }, [loaded, showNotice]);
 
   const refreshProcesses = useCallback(() => {
     CommandApi.listProcesses().then(
       (answer) => {
         // A failed or malformed answer keeps the previous list and selection.
         if (!Array.isArray(answer)) return;
+        const gone = selectedPidNow.current;
+        if (gone !== null && !answer.some((process) => process.pid === gone)) {
+          const name = processesNow.current.find((process) => process.pid === gone)?.name ?? `PID ${gone}`;
+          selectedPidNow.current = null;
+          setSelectedPid(null);
+          showNotice({ type: "warn", text: libraryNotices.exited(name) });
+        }
+        processesNow.current = answer;
         setProcesses(answer);
         if (selectedPidNow.current !== null || answer.length === 0) return;
         const attachment = findAutoAttach(trainersNow.current, answer);
@@ -56,7 +113,7 @@ export function AppRoot() {
       },
       () => undefined,
     );
-  }, []);
+  }, [showNotice]);
 
   useProcessPoll(refreshProcesses, trainers);
 
@@ -73,39 +130,57 @@ export function AppRoot() {
   const onToggleMute = () => setIsMuted(SoundEngine.toggleMute());
 
   const onResetGame = (id: string) => {
-    const change = resetTrainer(trainers, id);
+    const change = resetTrainer(trainersNow.current, id);
     if (!change) return;
-    setTrainers(change.trainers);
+    changeLibrary(() => change.trainers);
     setSelectedTrainer(change.selected);
     SoundEngine.playAetherChime();
   };
 
   const onResetAllGames = () => {
-    const library = builtInLibrary();
-    setTrainers(library);
+    const library = changeLibrary(() => builtInLibrary());
     setSelectedTrainer(defaultSelectedTrainer());
-    saveLibrary(pageStorage(), library);
+    persist(library);
     SoundEngine.playAetherChime();
   };
 
+  // The header's reset asks first when the player's own trainers or cheats would go with it.
+  const onResetAllGamesAsked = () => {
+    const lost = describeLoss(resetLoss(trainersNow.current));
+    if (lost !== null && !window.confirm(lossQuestions.resetAll(lost))) return;
+    onResetAllGames();
+  };
+
   const onDeleteGame = (id: string) => {
-    const remaining = deleteTrainer(trainers, id);
-    setTrainers(remaining);
+    const remaining = changeLibrary((current) => deleteTrainer(current, id));
     if (selectedTrainer?.id === id) setSelectedTrainer(remaining[0] ?? null);
     SoundEngine.playDialTick();
   };
 
   const onCheatCreated = (cheat: CheatItem, gameTitle: string) => {
-    const change = addForgedCheat(trainers, cheat, gameTitle, Date.now());
-    setTrainers(change.trainers);
+    const change = addForgedCheat(trainersNow.current, cheat, gameTitle, Date.now());
+    changeLibrary(() => change.trainers);
     setSelectedTrainer(change.selected);
     setActiveTab("dashboard");
   };
 
   const onInstallTrainer = (record: TrainerManifest) => {
-    setTrainers(installTrainer(trainers, record));
+    changeLibrary((current) => installTrainer(current, record));
     setSelectedTrainer(record);
     setActiveTab("dashboard");
+  };
+
+  // A catalogue install asks first when it would replace cheats that the player forged.
+  const onInstallFromCatalogue = (record: TrainerManifest) => {
+    const lost = describeLoss(reinstallLoss(trainersNow.current, record));
+    if (lost !== null && !window.confirm(lossQuestions.reinstall(String(record.title ?? record.id), lost)))
+      return;
+    onInstallTrainer(record);
+  };
+
+  const onBackToDashboard = () => {
+    setActiveTab("dashboard");
+    setRecoveries((count) => count + 1);
   };
 
   const onOpenWizardForGame = (title: string) => {
@@ -124,41 +199,44 @@ export function AppRoot() {
         isMuted={isMuted}
         onToggleMute={onToggleMute}
         onRefreshProcesses={refreshProcesses}
-        onResetAllGames={onResetAllGames}
+        onResetAllGames={onResetAllGamesAsked}
       />
       <main className="relative min-h-0 flex-1 overflow-hidden">
-        {activeTab === "dashboard" ? (
-          <Dashboard
-            trainers={trainers}
-            selectedTrainer={selectedTrainer}
-            onSelectTrainer={setSelectedTrainer}
-            selectedPid={selectedPid}
-            onSelectPid={onSelectPid}
-            processes={processes}
-            onOpenWizardForGame={onOpenWizardForGame}
-            onOpenCloud={() => setActiveTab("cloud")}
-            onResetGame={onResetGame}
-            onResetAllGames={onResetAllGames}
-            onDeleteGame={onDeleteGame}
-          />
-        ) : null}
-        {activeTab === "wizard" ? (
-          <ForgeWizard
-            key={wizardTarget ?? ""}
-            processes={processes}
-            selectedPid={selectedPid}
-            onSelectPid={onSelectPid}
-            onCheatCreated={onCheatCreated}
-            trainers={trainers}
-            targetGame={wizardTarget}
-          />
-        ) : null}
-        {activeTab === "workshop" ? (
-          <Workshop processes={processes} selectedPid={selectedPid} onImportTrainer={onInstallTrainer} />
-        ) : null}
-        {activeTab === "cloud" ? (
-          <CloudBrowser onInstallTrainer={onInstallTrainer} localTrainers={trainers} />
-        ) : null}
+        {notice ? <RootNotice notice={notice} onHide={hideNotice} /> : null}
+        <ScreenErrorBoundary key={`${activeTab}:${recoveries}`} onBackToDashboard={onBackToDashboard}>
+          {activeTab === "dashboard" ? (
+            <Dashboard
+              trainers={trainers}
+              selectedTrainer={selectedTrainer}
+              onSelectTrainer={setSelectedTrainer}
+              selectedPid={selectedPid}
+              onSelectPid={onSelectPid}
+              processes={processes}
+              onOpenWizardForGame={onOpenWizardForGame}
+              onOpenCloud={() => setActiveTab("cloud")}
+              onResetGame={onResetGame}
+              onResetAllGames={onResetAllGames}
+              onDeleteGame={onDeleteGame}
+            />
+          ) : null}
+          {activeTab === "wizard" ? (
+            <ForgeWizard
+              key={wizardTarget ?? ""}
+              processes={processes}
+              selectedPid={selectedPid}
+              onSelectPid={onSelectPid}
+              onCheatCreated={onCheatCreated}
+              trainers={trainers}
+              targetGame={wizardTarget}
+            />
+          ) : null}
+          {activeTab === "workshop" ? (
+            <Workshop processes={processes} selectedPid={selectedPid} onImportTrainer={onInstallTrainer} />
+          ) : null}
+          {activeTab === "cloud" ? (
+            <CloudBrowser onInstallTrainer={onInstallFromCatalogue} localTrainers={trainers} />
+          ) : null}
+        </ScreenErrorBoundary>
       </main>
     </div>
   );

@@ -4,7 +4,9 @@ import {
   LIBRARY_KEY,
   LIBRARY_VERSION_KEY,
   RETIRED_LIBRARY_KEYS,
+  UNREADABLE_LIBRARY_KEY,
   loadLibrary,
+  readLibrary,
   saveLibrary,
 } from "./libraryStorage";
 
@@ -58,7 +60,7 @@ describe("loadLibrary", () => {
   });
 
   it("takes a stored library under the current marker as it is, without merging", () => {
-    const stored = [ownTrainer, { id: "odd", cheats: "not checked" }];
+    const stored = [ownTrainer, { id: "odd", title: "Odd", extra: [1, 2] }];
     const storage = memoryStorage({ [LIBRARY_VERSION_KEY]: "4.0.0", [LIBRARY_KEY]: JSON.stringify(stored) });
     expect(loadLibrary(storage)).toEqual(stored);
   });
@@ -88,14 +90,67 @@ describe("loadLibrary", () => {
   });
 });
 
+describe("readLibrary", () => {
+  const damaged = '[{"id":"game_1","title":"Hollow';
+  it.each([
+    ["truncated text", { [LIBRARY_VERSION_KEY]: "4.0.0", [LIBRARY_KEY]: damaged }, damaged],
+    ["JSON that is no list", { [LIBRARY_VERSION_KEY]: "4.0.0", [LIBRARY_KEY]: '{"id":"x"}' }, '{"id":"x"}'],
+    [
+      "a list of nothing but non-records",
+      { [LIBRARY_VERSION_KEY]: "4.0.0", [LIBRARY_KEY]: "[null,7]" },
+      "[null,7]",
+    ],
+    ["a library under another marker", { [LIBRARY_VERSION_KEY]: "3.2.0", [LIBRARY_KEY]: "[1]" }, "[1]"],
+    ["a library without a marker", { [LIBRARY_KEY]: "[1]" }, "[1]"],
+  ])("sets %s aside before storing the built-in catalogue", (_, entries, text) => {
+    const storage = memoryStorage({ ...entries, [UNREADABLE_LIBRARY_KEY]: "an older one" });
+    expect(readLibrary(storage)).toEqual({ trainers: BuiltInCatalogue, problem: { kind: "set-aside" } });
+    expect(storage.getItem(UNREADABLE_LIBRARY_KEY)).toBe(text);
+    expect(JSON.parse(storage.getItem(LIBRARY_KEY) ?? "null")).toEqual(BuiltInCatalogue);
+  });
+
+  it.each([
+    ["empty storage", {}],
+    ["an empty stored list", { [LIBRARY_VERSION_KEY]: "4.0.0", [LIBRARY_KEY]: "[]" }],
+  ])("keeps nothing aside and reports nothing for %s", (_, entries) => {
+    const storage = memoryStorage(entries);
+    expect(readLibrary(storage).problem).toBeNull();
+    expect(storage.getItem(UNREADABLE_LIBRARY_KEY)).toBeNull();
+  });
+
+  it("drops the entries that are not trainer records one by one and keeps the rest", () => {
+    const notRecords = [
+      null,
+      "Hollow Knight",
+      [ownTrainer],
+      { title: "No id" },
+      { id: "no_title" },
+      { ...ownTrainer, id: "bad_exe", executable: 7 },
+      { ...ownTrainer, id: "bad_cheats", cheats: "none" },
+      { ...ownTrainer, id: "null_cheat", cheats: [null] },
+    ];
+    const second = { ...ownTrainer, id: "game_2", executable: undefined, cheats: undefined };
+    const stored = [notRecords[0], ownTrainer, ...notRecords.slice(1), second];
+    const storage = memoryStorage({ [LIBRARY_VERSION_KEY]: "4.0.0", [LIBRARY_KEY]: JSON.stringify(stored) });
+    expect(readLibrary(storage)).toEqual({
+      trainers: [
+        ownTrainer,
+        { id: "game_2", title: "Hollow Knight", version: "1.0.0", author: ownTrainer.author },
+      ],
+      problem: { kind: "dropped", count: notRecords.length },
+    });
+    expect(storage.getItem(UNREADABLE_LIBRARY_KEY)).toBeNull();
+  });
+});
+
 describe("saveLibrary", () => {
   it.each([
-    ["page storage", () => memoryStorage({}), true],
-    ["storage that refuses", () => refusingStorage, false],
-    ["no storage", () => null, false],
-  ])("writes the whole list into %s", (_, makeStorage, saved) => {
+    ["page storage", () => memoryStorage({}), null],
+    ["storage that refuses", () => refusingStorage, "full"],
+    ["no storage", () => null, "local storage is not available"],
+  ])("writes the whole list into %s, or answers why not", (_, makeStorage, error) => {
     const storage = makeStorage();
-    expect(saveLibrary(storage, [ownTrainer])).toBe(saved);
-    if (saved) expect(storage?.getItem(LIBRARY_KEY)).toBe(JSON.stringify([ownTrainer]));
+    expect(saveLibrary(storage, [ownTrainer])).toBe(error);
+    if (error === null) expect(storage?.getItem(LIBRARY_KEY)).toBe(JSON.stringify([ownTrainer]));
   });
 });

@@ -4,9 +4,9 @@ import type { Toast } from "./toast";
 
 export const TOAST_MS = 4500;
 
-export interface ToastControl {
-  toast: Toast | null;
-  showToast: (toast: Toast) => void;
+export interface ToastControl<T extends { text: string } = Toast> {
+  toast: T | null;
+  showToast: (toast: T) => void;
   hideToast: () => void;
 }
 
@@ -14,8 +14,8 @@ export interface ToastControl {
  * Holds the shown toast. 4,500 ms after a toast is shown it is hidden if the toast shown then has
  * the same text, so a different toast shown in between keeps its own 4,500 ms.
  */
-export function useToast(): ToastControl {
-  const [toast, setToast] = useState<Toast | null>(null);
+export function useToast<T extends { text: string } = Toast>(): ToastControl<T> {
+  const [toast, setToast] = useState<T | null>(null);
   const timers = useRef(new Set<ReturnType<typeof setTimeout>>());
 
   useEffect(() => {
@@ -26,7 +26,7 @@ export function useToast(): ToastControl {
     };
   }, []);
 
-  const showToast = useCallback((shown: Toast) => {
+  const showToast = useCallback((shown: T) => {
     setToast(shown);
     const timer = setTimeout(() => {
       timers.current.delete(timer);
