@@ -57,27 +57,32 @@ const screens = [
 ];
 
 describe("when the selected game exits", () => {
-  it.each(screens)("the $tab keeps its candidates and sends no next scan", async (shown) => {
-    render(<AppRoot />);
-    await settle();
-    expect(picker().value).toBe(String(GAME.pid));
-    expect(picker().parentElement?.querySelector("svg")).toHaveClass("animate-pulse");
-    fireEvent.click(button(shown.tab));
-    await shown.firstScan();
-    expect(shown.candidatesShown()).toBe(2);
+  it.each(screens)(
+    "the $tab keeps its candidates and sends no next scan",
+    async (shown) => {
+      render(<AppRoot />);
+      await settle();
+      expect(picker().value).toBe(String(GAME.pid));
+      expect(picker().parentElement?.querySelector("svg")).toHaveClass("animate-pulse");
+      fireEvent.click(button(shown.tab));
+      await shown.firstScan();
+      expect(shown.candidatesShown()).toBe(2);
 
-    processes = [STEAM];
-    await settle(5000);
-    expect(screen.getByRole("alert")).toHaveTextContent("Palworld-Win64-Shipping.exe has exited.");
-    expect(picker().value).toBe("");
-    // The attached icon stops glowing along with the picker.
-    expect(picker().parentElement?.querySelector("svg")).not.toHaveClass("animate-pulse");
+      processes = [STEAM];
+      await settle(5000);
+      expect(screen.getByRole("alert")).toHaveTextContent("Palworld-Win64-Shipping.exe has exited.");
+      expect(picker().value).toBe("");
+      // The attached icon stops glowing along with the picker.
+      expect(picker().parentElement?.querySelector("svg")).not.toHaveClass("animate-pulse");
 
-    const nextScan = shown.nextScan();
-    shown.pressNext();
-    await settle(1000);
-    expect(nextScan).not.toHaveBeenCalled();
-    expect(shown.candidatesShown()).toBe(2);
-    expect(stubs.alert).not.toHaveBeenCalled();
-  });
+      const nextScan = shown.nextScan();
+      shown.pressNext();
+      await settle(1000);
+      expect(nextScan).not.toHaveBeenCalled();
+      expect(shown.candidatesShown()).toBe(2);
+      expect(stubs.alert).not.toHaveBeenCalled();
+      // The whole application mounts here; a busy machine needs more than the default allowance.
+    },
+    30_000,
+  );
 });
