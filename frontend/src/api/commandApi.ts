@@ -92,6 +92,9 @@ export const CommandApi = {
 
   unfreezeValue: (id: string) => invokeCommand("unfreeze_value_cmd", { id }),
 
+  /** The freezer's table: every value it keeps writing, by the id it was frozen under. */
+  listFrozen: () => invokeCommand("list_frozen_cmd"),
+
   parseCheatEngineXml: (xmlContent: string, fileName: string) =>
     invokeCommand("parse_ce_table_cmd", { xmlContent, fileName }),
 
