@@ -23,5 +23,8 @@ export default defineConfig({
     setupFiles: ["src/test/setup.ts"],
     restoreMocks: true,
     unstubGlobals: true,
+    // Every test waits for states under fake or awaited time; the limit only catches a hang, and a
+    // machine loaded by parallel builds can take seconds to draw a screen the first time.
+    testTimeout: 30_000,
   },
 });

@@ -29,6 +29,10 @@ describe("the catalogue browser without a catalogue service", () => {
       .getByRole("article")
       .evaluateAll((cards) => cards.map((card) => card.getAttribute("aria-label")));
     expect(titles).toEqual(BuiltInCatalogue.map((trainer) => trainer.title));
+    // The request's own failure text is chromium's; the line around it is the browser's.
+    expect(await page.getByRole("note").textContent()).toMatch(
+      /^Catalogue unreachable: .+\. Showing the built-in trainers\.$/,
+    );
     expect(
       await page
         .getByRole("textbox", { name: "Search trainers" })

@@ -30,6 +30,8 @@ const library = [
         cheat_type: "toggle",
         hotkey: "Num 1",
         is_enabled: false,
+        pointer_base: "0x1A2C",
+        value: 1,
       },
       {
         id: "dt_gold",
@@ -96,6 +98,15 @@ describe("the dashboard outside the shell", () => {
     await page.getByRole("button", { name: "+100,000" }).click();
     await toast().getByText("Injected value 100000 into Gold Reserve").waitFor();
     await page.screenshot({ path: `${resultsDir}/dashboard.png` });
+  });
+
+  it("leaves a cheat without a memory location off and says so", async () => {
+    const fly = page.getByRole("switch", { name: /Fly/ });
+    await fly.click();
+    await toast()
+      .getByText('"Fly" has no memory location yet, so nothing was changed in the game.', { exact: false })
+      .waitFor();
+    expect(await fly.getAttribute("aria-checked")).toBe("false");
   });
 
   it("narrows the library by the search text", async () => {

@@ -1,5 +1,7 @@
 """The dashboard of the real program against the test target standing in for a game: the library
-finds the running game, hooks to it, writes a counter, holds a value and patches code."""
+finds the running game, hooks to it, writes a counter, holds a value and patches code; a held value
+still shows its switch on after the screen was left, and a cheat without a memory location changes
+nothing."""
 
 import json
 import os
@@ -13,6 +15,8 @@ from stand_in_game import StandInGame
 # of another run on the same machine is never taken for this one.
 GAME = f"BrassworkSiege-{os.getpid()}-Win64-Shipping.exe"
 LOCKED_VALUE = 4242
+NO_LOCATION = ("\"{}\" has no memory location yet, so nothing was changed in the game. "
+               "Find its value with the Workshop or the Alchemist Wizard.")
 
 
 def trainer_for(game):
@@ -34,6 +38,13 @@ def trainer_for(game):
             {"id": "bs_cannons", "name": "Silent Cannons", "description": "Skips the routine that counts shots.",
              "category": "Arsenal & Supplies", "cheat_type": "toggle", "hotkey": "Num 3",
              "is_enabled": False, "aob": game.layout["code"], "patch_enable": "90 90 90 90"},
+            # As the built-in trainers carry them: neither a pattern nor an address.
+            {"id": "bs_arrows", "name": "Infinite Arrows", "description": "Vextor Verified: Infinite Arrows",
+             "category": "Arsenal & Supplies", "cheat_type": "toggle", "hotkey": "Num 4",
+             "is_enabled": False, "value": None, "min_value": None, "max_value": None, "step": None},
+            {"id": "bs_speed", "name": "March Speed", "description": "Vextor Verified: March Speed",
+             "category": "Locomotion & Physics", "cheat_type": "gauge", "hotkey": "Num 5",
+             "is_enabled": False, "value": 1, "min_value": 0.5, "max_value": 5, "step": 0.25},
         ],
     }
 
@@ -51,13 +62,21 @@ class Dashboard(unittest.TestCase):
         wait_until(lambda: self.app.session.execute(
             "return localStorage.getItem('pistonveil_trainers_v4_vextor') !== null"), 20,
             "the page to store its first library")
-        # The library lives in local storage; the reloaded page reads it as the player's own.
+        # The library lives in local storage; the reloaded page reads it as the player's own. The
+        # old page carries a mark, so its last moments are not taken for the reloaded one.
         self.app.session.execute(
+            "window.__pvBeforeReload = true;"
             "localStorage.setItem('pistonveil_vextor_version', '4.0.0');"
             "localStorage.setItem('pistonveil_trainers_v4_vextor', arguments[0]); location.reload(); return null",
             json.dumps([trainer_for(self.game)]))
-        time.sleep(0.5)
-        self.app.wait_for_page()
+        wait_until(self.reloaded, 20, "the page to load again")
+
+    def reloaded(self):
+        try:
+            return self.app.session.execute(
+                "return document.readyState === 'complete' && window.__pvBeforeReload === undefined")
+        except HarnessError:
+            return False  # the driver has no page to run in while the old one unloads
 
     def int32(self):
         return int(self.game.command("get int32"))
@@ -90,14 +109,30 @@ class Dashboard(unittest.TestCase):
                             "e.textContent.startsWith('+') && e.textContent.replace(/\\D/g, '') === arguments[0]) ?? null",
                             str(number))
 
+    def checked(self, name):
+        return self.app.session.execute(
+            "return [...document.querySelectorAll('[role=switch]')]"
+            ".find((e) => e.textContent.includes(arguments[0]))?.getAttribute('aria-checked') ?? null", name)
+
+    def show_tab(self, label):
+        self.app.session.click(self.element(
+            "return [...document.querySelectorAll('header nav button')]"
+            ".find((e) => e.textContent.includes(arguments[0])) ?? null", label))
+
+    def frozen_ids(self):
+        return [entry["id"] for entry in self.app.invoke("list_frozen_cmd")["ok"]]
+
+    def wait_for_attached(self):
+        attached = f"Attached to {GAME} (PID {self.game.pid})"
+        wait_until(lambda: "● Running" in self.page_text() and attached in self.page_text(), 20,
+                   "the library to find the running game")
+
     def picked_pid(self):
         return self.app.session.execute("return document.querySelector('select[aria-label=\"Target process\"]').value")
 
     def test_hooks_to_the_game_writes_holds_and_patches_it(self):
         pid = self.game.pid
-        attached = f"Attached to {GAME} (PID {pid})"
-        wait_until(lambda: "● Running" in self.page_text() and attached in self.page_text(), 20,
-                   "the library to find the running game")
+        self.wait_for_attached()
         self.assertEqual(self.picked_pid(), str(pid))
 
         # A process picked by hand gives way to the shown trainer's game at the next refresh.
@@ -142,7 +177,46 @@ class Dashboard(unittest.TestCase):
         self.assertEqual(self.code(4), original)
         self.assertEqual(self.app.session.execute(
             "return [...document.querySelectorAll('[role=switch]')].map((e) => e.getAttribute('aria-checked'))"),
-            ["false", "false"])
+            ["false", "false", "false"])
+
+    def test_a_held_value_shows_its_switch_on_after_leaving_and_one_press_releases_it(self):
+        self.wait_for_attached()
+        self.game.command("tick int32 20")
+        self.app.session.click(self.switch("Locked Gold"))
+        self.wait_for_toast("Active: Locked Gold")
+        held = lambda v: LOCKED_VALUE <= v < LOCKED_VALUE + 25
+        wait_until(lambda: held(self.int32()), 5, "the frozen value")
+
+        self.show_tab("Workshop")
+        wait_until(lambda: "live memory inspector" in self.page_text().lower(), 10, "the workshop")
+        self.show_tab("Dashboard")
+        wait_until(lambda: self.checked("Locked Gold") == "true", 10, "the held value's switch to show on")
+        self.assertIn("bs_lock", self.frozen_ids())
+        self.assertTrue(held(self.int32()))
+
+        self.app.session.click(self.switch("Locked Gold"))
+        self.wait_for_toast("Deactivated: Locked Gold")
+        self.assertEqual(self.checked("Locked Gold"), "false")
+        self.assertNotIn("bs_lock", self.frozen_ids())
+        wait_until(lambda: self.int32() > LOCKED_VALUE + 50, 10, "the released value to move again")
+        self.game.command("tick stop")
+
+    def test_a_cheat_without_a_memory_location_changes_nothing(self):
+        self.wait_for_attached()
+        value, code = self.int32(), self.code(4)
+        self.app.session.click(self.switch("Infinite Arrows"))
+        self.wait_for_toast(NO_LOCATION.format("Infinite Arrows"))
+        self.assertEqual(self.checked("Infinite Arrows"), "false")
+
+        raise_speed = self.element("return [...document.querySelectorAll('button[title=\"Increase valve pressure\"]')]"
+                                   ".find((e) => e.closest('.brass-plate').textContent.includes('March Speed')) ?? null")
+        self.app.session.click(raise_speed)
+        self.wait_for_toast(NO_LOCATION.format("March Speed"))
+        self.assertIn("1.00x", self.page_text())
+        self.assertNotIn("1.25x", self.page_text())
+
+        self.assertEqual(self.frozen_ids(), [])
+        self.assertEqual((self.int32(), self.code(4)), (value, code))
 
 
 if __name__ == "__main__":

@@ -163,28 +163,56 @@ describe("fetchCloudIndex", () => {
   const notJson = async () => new Response("<html>", { status: 200 });
   const serverError = async () => new Response("{}", { status: 500 });
   const offline = async () => Promise.reject(new TypeError("Failed to fetch"));
-  it.each<[string, Bridge | undefined, (() => Promise<Response>) | null, unknown]>([
-    ["takes the core's index with trainers", async () => index, null, index],
+  it.each<[string, Bridge | undefined, (() => Promise<Response>) | null, unknown, string | null]>([
+    ["takes the core's index with trainers", async () => index, null, index, null],
     [
       "asks the page when the core lists none",
       async () => ({ ...index, trainers: [] }),
       json({ own: 1 }),
       { own: 1 },
+      null,
     ],
-    ["asks the page when the command fails", coreFails, json([1, 2]), [1, 2]],
-    ["falls back to the built-in list on a bad status", coreFails, serverError, builtInIndex],
-    ["falls back to the built-in list when offline", coreFails, offline, builtInIndex],
-    ["falls back to the built-in list on a body that is not JSON", coreFails, notJson, builtInIndex],
-    ["asks the page outside the shell", undefined, json(index), index],
-    ["ends with the built-in list outside the shell", undefined, offline, builtInIndex],
-  ])("%s", async (_, bridge, page, expected) => {
+    ["asks the page when the command fails", coreFails, json([1, 2]), [1, 2], null],
+    [
+      "falls back to the built-in list on a bad status, telling the core's error",
+      coreFails,
+      serverError,
+      builtInIndex,
+      "Failed to fetch index: timeout",
+    ],
+    [
+      "falls back to the built-in list when offline",
+      coreFails,
+      offline,
+      builtInIndex,
+      "Failed to fetch index: timeout",
+    ],
+    [
+      "falls back to the built-in list on a body that is not JSON",
+      coreFails,
+      notJson,
+      builtInIndex,
+      "Failed to fetch index: timeout",
+    ],
+    [
+      "tells the page's bad status when the core answered an empty index",
+      async () => ({ ...index, trainers: [] }),
+      serverError,
+      builtInIndex,
+      "Server returned HTTP 500",
+    ],
+    ["asks the page outside the shell", undefined, json(index), index, null],
+    ["ends with the built-in list outside the shell", undefined, offline, builtInIndex, "Failed to fetch"],
+  ])("%s", async (_, bridge, page, expected, unreachable) => {
     vi.spyOn(console, "warn").mockImplementation(() => undefined);
     const api = await loadFacade(bridge);
     const fetchMock = stubFetch(page ?? (async () => Promise.reject(new Error("not expected"))));
-    await expect(api.fetchCloudIndex()).resolves.toEqual(expected);
+    const onUnreachable = vi.fn();
+    await expect(api.fetchCloudIndex(onUnreachable)).resolves.toEqual(expected);
     expect(fetchMock.mock.calls.map((call) => call[0])).toEqual(
       page ? [`${CLOUD_BASE_URL}/trainers/index.json`] : [],
     );
+    expect(onUnreachable.mock.calls).toEqual(unreachable === null ? [] : [[unreachable]]);
   });
 });
 

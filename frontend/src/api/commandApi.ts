@@ -4,7 +4,7 @@ import { encodePathSegment } from "../lib/encodePathSegment";
 import type { MemoryMatch, PatchRecord, TrainerManifest } from "../types/records";
 import { CLOUD_BASE_URL } from "./cloudBaseUrl";
 import type { CommandAnswer } from "./commands";
-import { invokeCommand } from "./invokeCommand";
+import { errorText, invokeCommand } from "./invokeCommand";
 
 export const TRAINER_NOT_FOUND = "Trainer not found";
 
@@ -92,22 +92,36 @@ export const CommandApi = {
 
   unfreezeValue: (id: string) => invokeCommand("unfreeze_value_cmd", { id }),
 
+  /** The freezer's table: every value it keeps writing, by the id it was frozen under. */
+  listFrozen: () => invokeCommand("list_frozen_cmd"),
+
   parseCheatEngineXml: (xmlContent: string, fileName: string) =>
     invokeCommand("parse_ce_table_cmd", { xmlContent, fileName }),
 
   /**
    * The catalogue index: the core's when it lists at least one trainer, else the page's own
    * request's JSON body (any 2xx status), else `{ trainers: BuiltInCatalogue }`. Never rejects.
+   * When the built-in list answers, `onUnreachable` is told why: the core's error text when its
+   * command failed, else the failure of the page's own request.
    */
-  fetchCloudIndex: async (): Promise<unknown> => {
-    const answer = await commandAnswerOrNothing(() => invokeCommand("fetch_cloud_index_cmd"));
-    if (isUsableIndex(answer)) return answer;
+  fetchCloudIndex: async (onUnreachable?: (error: string) => void): Promise<unknown> => {
+    let failure: string | undefined;
+    try {
+      const answer = await invokeCommand("fetch_cloud_index_cmd");
+      if (isUsableIndex(answer)) return answer;
+    } catch (error) {
+      // A failed command counts as no answer here: the page's own request comes next.
+      failure = errorText(error);
+    }
     try {
       const response = await fetch(`${CLOUD_BASE_URL}/trainers/index.json`);
       if (response.ok) return (await response.json()) as unknown;
-    } catch {
+      failure ??= `Server returned HTTP ${response.status}${response.statusText ? ` ${response.statusText}` : ""}`;
+    } catch (error) {
       // Unreachable service or a body that is not JSON: the built-in list answers.
+      failure ??= errorText(error);
     }
+    onUnreachable?.(failure);
     return { trainers: BuiltInCatalogue };
   },
 

@@ -8,11 +8,14 @@ interface Props {
   description?: string | null;
   hotkey?: string | null;
   checked: boolean;
+  /** While its last change is still being applied the card is dimmed and ignores presses. */
+  busy?: boolean;
   onChange: (checked: boolean) => void;
 }
 
-export function ToggleSwitchCard({ label, description, hotkey, checked, onChange }: Props) {
+export function ToggleSwitchCard({ label, description, hotkey, checked, busy = false, onChange }: Props) {
   const press = () => {
+    if (busy) return;
     SoundEngine.playSwitch(!checked);
     onChange(!checked);
   };
@@ -21,10 +24,11 @@ export function ToggleSwitchCard({ label, description, hotkey, checked, onChange
       type="button"
       role="switch"
       aria-checked={checked}
+      aria-busy={busy}
       onClick={press}
       className={`brass-plate group relative flex w-full items-center gap-4 rounded-lg p-4 text-left transition-colors duration-300 hover:border-steampunk-brassDark ${
         checked ? "border-steampunk-brass" : "border-steampunk-border"
-      }`}
+      } ${busy ? "cursor-wait opacity-60" : ""}`}
     >
       <CardRivets />
       <CardHeading

@@ -26,6 +26,16 @@ describe("ToggleSwitchCard", () => {
     },
   );
 
+  it.each([false, true])("while busy=%s shows it and takes presses only when not busy", (busy) => {
+    const sounds = silence();
+    const onChange = vi.fn();
+    render(<ToggleSwitchCard label="Infinite HP" checked={false} busy={busy} onChange={onChange} />);
+    fireEvent.click(screen.getByRole("switch"));
+    expect(screen.getByRole("switch")).toHaveAttribute("aria-busy", String(busy));
+    expect(onChange).toHaveBeenCalledTimes(busy ? 0 : 1);
+    expect(sounds.toggle).toHaveBeenCalledTimes(busy ? 0 : 1);
+  });
+
   it.each([
     ["empty texts", "", ""],
     ["no texts", undefined, null],

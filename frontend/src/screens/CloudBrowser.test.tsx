@@ -1,6 +1,7 @@
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { CommandApi } from "../api/commandApi";
+import { BuiltInCatalogue } from "../data/builtInCatalogue";
 import { SoundEngine } from "../sound/soundEngine";
 import type { TrainerManifest, TrainerSummary } from "../types/records";
 import { CloudBrowser } from "./CloudBrowser";
@@ -141,6 +142,24 @@ describe("the index load", () => {
     expect(cardTitles()).toEqual(titles);
     expect(refresh).toBeEnabled();
     expect(sounds.tick).toHaveBeenCalledTimes(2);
+  });
+
+  it("says above the built-in list that the catalogue was unreachable, until a load reaches it", async () => {
+    const { fetchIndex } = await show({ trainers: [summary("a")] });
+    const note = () => screen.queryByRole("note")?.textContent ?? null;
+    expect(note()).toBeNull();
+    fetchIndex.mockImplementationOnce(async (onUnreachable) => {
+      onUnreachable?.("Failed to reach cloud server: error sending request");
+      return { trainers: BuiltInCatalogue };
+    });
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: "Refresh Database" })));
+    expect(note()).toBe(
+      "Catalogue unreachable: Failed to reach cloud server: error sending request. Showing the built-in trainers.",
+    );
+    expect(cardTitles()).toContain(BuiltInCatalogue[0]!.title);
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: "Refresh Database" })));
+    expect(note()).toBeNull();
+    expect(cardTitles()).toEqual(["Game a"]);
   });
 
   it("shows the last page when a refresh shortens the list below the page shown", async () => {

@@ -54,6 +54,8 @@ export function CloudBrowser({ onInstallTrainer, localTrainers }: Props) {
   const [page, setPage] = useState(1);
   const [installedIds, setInstalledIds] = useState<ReadonlySet<string>>(() => new Set());
   const [downloadingId, setDownloadingId] = useState<string | null>(null);
+  // Why the last index came from the built-in list, or null when the catalogue answered.
+  const [unreachable, setUnreachable] = useState<string | null>(null);
 
   // Answers that arrive after the tab was left are dropped, installs included.
   const shown = useRef(false);
@@ -61,10 +63,13 @@ export function CloudBrowser({ onInstallTrainer, localTrainers }: Props) {
   /** Plays the tick and asks for the index; the caller has set loading on. */
   const fetchIndex = useCallback(() => {
     SoundEngine.playDialTick();
-    CommandApi.fetchCloudIndex()
+    let fallbackReason: string | null = null;
+    CommandApi.fetchCloudIndex((error) => (fallbackReason = error))
       .then(
         (answer) => {
-          if (shown.current) setEntries(indexEntries(answer));
+          if (!shown.current) return;
+          setEntries(indexEntries(answer));
+          setUnreachable(fallbackReason);
         },
         // A load that fails keeps the entries already shown.
         () => undefined,
@@ -212,6 +217,12 @@ export function CloudBrowser({ onInstallTrainer, localTrainers }: Props) {
             </div>
           </div>
         </div>
+
+        {unreachable !== null ? (
+          <p role="note" className="text-sm text-steampunk-amber">
+            {`Catalogue unreachable: ${unreachable}. Showing the built-in trainers.`}
+          </p>
+        ) : null}
 
         <div className="flex items-center justify-between gap-3 border-b border-steampunk-border pb-2">
           <p data-part="status" className="text-sm text-steampunk-textMuted">

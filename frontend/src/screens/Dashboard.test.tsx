@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { CommandApi } from "../api/commandApi";
 import { BuiltInCatalogue } from "../data/builtInCatalogue";
 import { SoundEngine } from "../sound/soundEngine";
-import type { CheatItem, PatchRecord, ProcessInfo, TrainerManifest } from "../types/records";
+import type { CheatItem, FrozenValue, PatchRecord, ProcessInfo, TrainerManifest } from "../types/records";
 import { Dashboard, type Props } from "./Dashboard";
 import { DashboardPatches } from "./dashboard/patchStore";
 
@@ -84,13 +84,21 @@ function propsWith(fields: Partial<Props> = {}): Props {
 
 interface CoreAnswers {
   apply: () => Promise<PatchRecord>;
+  unfreeze: () => Promise<boolean>;
   revert: () => Promise<boolean>;
   write: () => Promise<boolean>;
 }
 
-/** The core's side: each method answers as a working core would unless told otherwise; calls are logged in order. */
+const noLocationText = (name: string) =>
+  `"${name}" has no memory location yet, so nothing was changed in the game. Find its value with the Workshop or the Alchemist Wizard.`;
+
+/**
+ * The core's side: each method answers as a working core would unless told otherwise; calls are
+ * logged in order, except the freezer's list, which answers the ids frozen so far.
+ */
 function core(answers: Partial<CoreAnswers> = {}) {
   const sent: string[] = [];
+  const frozen = new Set<string>();
   const log =
     <R,>(name: string, answer: () => Promise<R>) =>
     () => {
@@ -102,8 +110,25 @@ function core(answers: Partial<CoreAnswers> = {}) {
     apply: vi
       .spyOn(CommandApi, "applyAoBPatch")
       .mockImplementation(log("apply", answers.apply ?? (async () => record))),
-    freeze: vi.spyOn(CommandApi, "freezeValueInt32").mockImplementation(log("freeze", async () => true)),
-    unfreeze: vi.spyOn(CommandApi, "unfreezeValue").mockImplementation(log("unfreeze", async () => true)),
+    freeze: vi.spyOn(CommandApi, "freezeValueInt32").mockImplementation((id) => {
+      frozen.add(id);
+      return log("freeze", async () => true)();
+    }),
+    unfreeze: vi.spyOn(CommandApi, "unfreezeValue").mockImplementation((id) => {
+      frozen.delete(id);
+      return log("unfreeze", answers.unfreeze ?? (async () => true))();
+    }),
+    listFrozen: vi
+      .spyOn(CommandApi, "listFrozen")
+      .mockImplementation(async () =>
+        [...frozen].map((id): FrozenValue => ({
+          id,
+          pid: 9,
+          address: 6699,
+          bytes: [1, 0, 0, 0],
+          value_repr: "1",
+        })),
+      ),
     revert: vi
       .spyOn(CommandApi, "revertAoBPatch")
       .mockImplementation(log("revert", answers.revert ?? (async () => true))),
@@ -418,13 +443,22 @@ describe("switching a cheat", () => {
     ["no value", "1234", undefined, [1234, 999999]],
     ["a null value", "1234", null, [1234, 999999]],
     ["a value of 0", "1234", 0, [1234, 999999]],
-    ["a base of 0", "0", 250, null],
-    ["a base that is no number", "junk", 250, null],
+    ["a base of 0 beside a pattern", "0", 250, null],
+    ["a base that is no number beside a pattern", "junk", 250, null],
   ])("freezes by %s", async (_, pointer_base, value, frozen) => {
     const api = core();
-    const held = cheat({ id: "held", name: "Held", pointer_base, value });
+    // A pattern gives the cheat something to apply whatever its base reads as.
+    const held = cheat({
+      id: "held",
+      name: "Held",
+      pointer_base,
+      value,
+      aob: "F3 0F",
+      patch_enable: "90 90",
+    });
     render(<Dashboard {...propsWith({ trainers: [game([held])], selectedPid: 9 })} />);
     await press(switchOf("Held"));
+    expect(api.apply).toHaveBeenCalledOnce();
     expect(api.freeze.mock.calls).toEqual(frozen ? [["held", 9, ...frozen]] : []);
     expect(switchOf("Held")).toHaveAttribute("aria-checked", "true");
     expect(toastText()).toBe("Active: Held");
@@ -452,16 +486,41 @@ describe("switching a cheat", () => {
     expect(sound.toggle).toHaveBeenCalledWith(true);
   });
 
-  it("switches a cheat with nothing to apply without sending anything but the release", async () => {
+  it.each<[string, Partial<CheatItem>]>([
+    ["neither pattern nor base", {}],
+    ["a base of 0", { pointer_base: "0", value: 250 }],
+    ["a base that is no number", { pointer_base: "junk", value: 250 }],
+    ["a pattern without patch bytes", { aob: "F3 0F" }],
+    ["patch bytes without a pattern", { patch_enable: "90 90" }],
+  ])("refuses to switch on a cheat with %s: it stays off, sends nothing and says why", async (_, fields) => {
     const api = core();
-    render(<Dashboard {...propsWith({ selectedPid: 9 })} />);
-    await press(switchOf("Low Gravity"));
-    expect(toastText()).toBe("Active: Low Gravity");
+    const arrows = cheat({ id: "arrows", name: "Infinite Arrows", ...fields });
+    const props = propsWith({ trainers: [game([arrows])], processes: [fsd] });
+    render(<Dashboard {...props} />);
+    vi.mocked(props.onSelectPid).mockClear();
+    await press(switchOf("Infinite Arrows"));
+    expect(switchOf("Infinite Arrows")).toHaveAttribute("aria-checked", "false");
+    expect(toastText()).toBe(noLocationText("Infinite Arrows"));
+    expect(screen.getByRole("status")).toHaveAttribute("data-toast", "info");
+    expect(api.sent).toEqual([]);
+    expect(props.onSelectPid).not.toHaveBeenCalled();
+    // Only the card's own click of the press: no switching sound, no clank.
+    expect(sound.toggle.mock.calls).toEqual([[true]]);
+    expect(sound.clank).not.toHaveBeenCalled();
+  });
+
+  it("still switches off a cheat with nothing to apply that shows on, releasing its id", async () => {
+    const api = core();
+    const shownOn = cheat({ ...plain, is_enabled: true });
+    render(<Dashboard {...propsWith({ trainers: [game([shownOn])], selectedPid: 9 })} />);
     await press(switchOf("Low Gravity"));
     expect(toastText()).toBe("Deactivated: Low Gravity");
     expect(switchOf("Low Gravity")).toHaveAttribute("aria-checked", "false");
     expect(api.sent).toEqual(["unfreeze"]);
     expect(api.unfreeze).toHaveBeenCalledWith("drg_plain");
+    await press(switchOf("Low Gravity"));
+    expect(toastText()).toBe(noLocationText("Low Gravity"));
+    expect(api.sent).toEqual(["unfreeze"]);
   });
 
   it.each<[string, () => Promise<boolean>, string]>([
@@ -516,6 +575,36 @@ describe("switching a cheat", () => {
     expect(api.revert).toHaveBeenLastCalledWith(31, record);
   });
 
+  it.each<[string, boolean, "apply" | "unfreeze", string]>([
+    ["switching on", false, "apply", "Active: God Mode"],
+    ["switching off", true, "unfreeze", "Deactivated: God Mode"],
+  ])(
+    "ignores presses while %s is still being applied, and shows it busy",
+    async (_, wasOn, pending, text) => {
+      let answer: () => void = () => undefined;
+      const api = core({
+        [pending]: () =>
+          new Promise((resolve) => (answer = () => resolve(pending === "apply" ? record : true))),
+      });
+      const god = cheat({ ...godMode, is_enabled: wasOn });
+      render(<Dashboard {...propsWith({ trainers: [game([god])], selectedPid: 9 })} />);
+      await press(switchOf("God Mode"));
+      expect(switchOf("God Mode")).toHaveAttribute("aria-busy", "true");
+      await press(switchOf("God Mode"));
+      await press(switchOf("God Mode"));
+      expect(api.sent).toEqual([pending]);
+      expect(switchOf("God Mode")).toHaveAttribute("aria-checked", String(!wasOn));
+      await act(async () => answer());
+      await settle();
+      expect(switchOf("God Mode")).toHaveAttribute("aria-busy", "false");
+      expect(switchOf("God Mode")).toHaveAttribute("aria-checked", String(!wasOn));
+      expect(toastText()).toBe(text);
+      // Once the change is in, the switch takes presses again.
+      await press(switchOf("God Mode"));
+      expect(switchOf("God Mode")).toHaveAttribute("aria-checked", String(wasOn));
+    },
+  );
+
   it("keeps patches apart by trainer", async () => {
     const api = core();
     const twin = game([godMode], { id: "twin", title: "Twin" });
@@ -527,30 +616,106 @@ describe("switching a cheat", () => {
   });
 });
 
-describe("gauges and counters", () => {
-  it("changes a gauge's shown value and sends nothing", async () => {
+describe("switches of values frozen in the core", () => {
+  const lockedGold = cheat({ id: "drg_lock", name: "Locked Gold", pointer_base: "0x1A2B", value: 4242 });
+
+  it("shows a frozen switch on after the screen was left, and one press releases it", async () => {
     const api = core();
-    render(<Dashboard {...propsWith({ selectedPid: 9 })} />);
-    await press(screen.getByRole("button", { name: "Increase valve pressure" }));
-    expect(screen.getByText("1.25x")).toBeInTheDocument();
-    expect(api.sent).toEqual([]);
-    expect(toastText()).toBeNull();
+    const props = propsWith({ trainers: [game([lockedGold, godMode])], selectedPid: 9 });
+    const first = render(<Dashboard {...props} />);
+    await press(switchOf("Locked Gold"));
+    expect(toastText()).toBe("Active: Locked Gold");
+    first.unmount();
+    render(<Dashboard {...props} />);
+    await settle();
+    expect(switchOf("Locked Gold")).toHaveAttribute("aria-checked", "true");
+    await press(switchOf("Locked Gold"));
+    expect(api.sent).toEqual(["freeze", "unfreeze"]);
+    expect(api.unfreeze).toHaveBeenCalledExactlyOnceWith("drg_lock");
+    expect(switchOf("Locked Gold")).toHaveAttribute("aria-checked", "false");
+    expect(toastText()).toBe("Deactivated: Locked Gold");
   });
 
-  it.each<[string, string, number | null, [number, number] | null]>([
-    ["a hexadecimal base", "0x1A2B", 9, [9, 6699]],
-    ["a decimal-looking base read as hexadecimal", "1234", 9, [9, 4660]],
-    ["a base of 0", "0", 9, [9, 0]],
-    ["a base that is no number", "junk", 9, null],
-    ["no target process", "0x1A2B", null, null],
-  ])("writes a counter by %s", async (_, pointer_base, selectedPid, written) => {
+  it.each<[string, unknown, boolean[]]>([
+    [
+      "the listed id on, an unlisted freezing switch off, a patch-only one as recorded",
+      [{ id: "drg_lock", pid: 9, address: 6699, bytes: [], value_repr: "4242" }],
+      [true, false, true],
+    ],
+    ["every freezing switch off with an empty list", [], [false, false, true]],
+    ["the records' states with an answer that is no list", true, [false, true, true]],
+  ])("takes from the freezer's answer %s", async (_, answer, states) => {
+    core();
+    vi.mocked(CommandApi.listFrozen).mockResolvedValue(answer as FrozenValue[]);
+    const staleOn = cheat({ id: "drg_stale", name: "Stale Lock", pointer_base: "0x10", is_enabled: true });
+    const patchedOn = cheat({ ...godMode, is_enabled: true });
+    render(
+      <Dashboard {...propsWith({ trainers: [game([lockedGold, staleOn, patchedOn])], selectedPid: 9 })} />,
+    );
+    await settle();
+    expect(
+      ["Locked Gold", "Stale Lock", "God Mode"].map((name) => switchOf(name).getAttribute("aria-checked")),
+    ).toEqual(states.map(String));
+  });
+
+  it("asks again for each trainer shown and leaves a switch pressed before the answer alone", async () => {
+    const api = core();
+    let answerList: (list: FrozenValue[]) => void = () => undefined;
+    api.listFrozen.mockImplementation(() => new Promise((resolve) => (answerList = resolve)));
+    const twin = game([cheat({ ...lockedGold })], { id: "twin", title: "Twin" });
+    render(<Dashboard {...propsWith({ trainers: [game([lockedGold]), twin], selectedPid: 9 })} />);
+    expect(api.listFrozen).toHaveBeenCalledOnce();
+    await press(switchOf("Locked Gold"));
+    await act(async () => answerList([]));
+    expect(switchOf("Locked Gold")).toHaveAttribute("aria-checked", "true");
+    fireEvent.click(library().getByText("Twin"));
+    expect(api.listFrozen).toHaveBeenCalledTimes(2);
+    await act(async () =>
+      answerList([{ id: "drg_lock", pid: 9, address: 6699, bytes: [], value_repr: "4242" }]),
+    );
+    expect(panelTitle()).toBe("Twin");
+    expect(switchOf("Locked Gold")).toHaveAttribute("aria-checked", "true");
+  });
+});
+
+describe("gauges and counters", () => {
+  it.each<[string, Partial<CheatItem>, string, string | null]>([
+    ["an address", { pointer_base: "0x7ff0" }, "1.25x", null],
+    ["a pattern", { aob: "F3 0F 59" }, "1.25x", null],
+    ["nothing to write to", {}, "1.00x", noLocationText("Run Speed")],
+    ["only a base of 0", { pointer_base: "0" }, "1.00x", noLocationText("Run Speed")],
+  ])("moves a gauge with %s only, sending nothing either way", async (_, fields, shown, text) => {
+    const api = core();
+    const dial = cheat({ ...speed, ...fields });
+    render(<Dashboard {...propsWith({ trainers: [game([dial])], selectedPid: 9 })} />);
+    await press(screen.getByRole("button", { name: "Increase valve pressure" }));
+    expect(screen.getByText(shown)).toBeInTheDocument();
+    expect(api.sent).toEqual([]);
+    expect(toastText()).toBe(text);
+  });
+
+  it.each<[string, string | undefined, number | null, [number, number] | null, string, string | null]>([
+    ["a hexadecimal base", "0x1A2B", 9, [9, 6699], "010000", "Injected value 10000 into Credits"],
+    [
+      "a decimal-looking base read as hexadecimal",
+      "1234",
+      9,
+      [9, 4660],
+      "010000",
+      "Injected value 10000 into Credits",
+    ],
+    ["a base of 0", "0", 9, [9, 0], "010000", "Injected value 10000 into Credits"],
+    ["no target process", "0x1A2B", null, null, "010000", null],
+    ["a base that is no number", "junk", 9, null, "000005", noLocationText("Credits")],
+    ["no base", undefined, 9, null, "000005", noLocationText("Credits")],
+  ])("writes a counter by %s", async (_, pointer_base, selectedPid, written, digits, text) => {
     const api = core();
     const coins = cheat({ ...credits, pointer_base });
     render(<Dashboard {...propsWith({ trainers: [game([coins])], selectedPid })} />);
     await press(screen.getByRole("button", { name: "+10,000" }));
-    expect(screen.getByTitle("Click to manually set number").textContent).toBe("010000");
+    expect(screen.getByTitle("Click to manually set number").textContent).toBe(digits);
     expect(api.write.mock.calls).toEqual(written ? [[...written, 10000]] : []);
-    expect(toastText()).toBe(written ? "Injected value 10000 into Credits" : null);
+    expect(toastText()).toBe(text);
   });
 
   it.each<[string, () => Promise<boolean>]>([

@@ -1,5 +1,6 @@
 // The dashboard: the game library and one trainer's cheat cards, driving the game's memory.
 import { useEffect, useRef, useState } from "react";
+import { CommandApi } from "../api/commandApi";
 import { BuiltInCatalogue } from "../data/builtInCatalogue";
 import { SoundEngine } from "../sound/soundEngine";
 import type { CheatItem, ProcessInfo, TrainerManifest } from "../types/records";
@@ -7,10 +8,16 @@ import { EmptyPanel } from "./dashboard/EmptyPanel";
 import { LibraryColumn } from "./dashboard/LibraryColumn";
 import { ToastBanner } from "./dashboard/ToastBanner";
 import { TrainerPanel } from "./dashboard/TrainerPanel";
-import { switchCheatOff, switchCheatOn, writeCounterValue } from "./dashboard/cheatActions";
+import {
+  hasMemoryLocation,
+  switchCheatOff,
+  switchCheatOn,
+  writeCounterValue,
+} from "./dashboard/cheatActions";
 import { cheatsOf } from "./dashboard/cheatView";
+import { frozenIds, withFrozenState } from "./dashboard/frozenState";
 import { matchProcess } from "./dashboard/matchProcess";
-import { RESTORED_ALL_TEXT, success, toastTexts, warn } from "./dashboard/toast";
+import { info, RESTORED_ALL_TEXT, success, toastTexts, warn } from "./dashboard/toast";
 import { useToast } from "./dashboard/useToast";
 
 export interface Props {
@@ -42,6 +49,9 @@ function withCheat(trainer: TrainerManifest, cheatId: string, change: Partial<Ch
   };
 }
 
+/** One cheat of one trainer; ids may hold any character, so the pair is kept apart by JSON. */
+const cheatKey = (trainerId: string, cheatId: string) => JSON.stringify([trainerId, cheatId]);
+
 function hasBuiltInRecord(id: string): boolean {
   return BuiltInCatalogue.some((record) => record.id === id);
 }
@@ -63,6 +73,11 @@ export function Dashboard({
   const [followedSelection, setFollowedSelection] = useState(selectedTrainer);
   const [search, setSearch] = useState("");
   const { toast, showToast, hideToast } = useToast();
+  // Switches whose last change is still being applied; the ref answers at once, the state redraws.
+  const busyKeys = useRef(new Set<string>());
+  const [busy, setBusy] = useState<ReadonlySet<string>>(() => new Set());
+  // Switches pressed since the freezer's list was last asked for: its answer leaves them alone.
+  const switchedSinceList = useRef(new Set<string>());
 
   // A new selection from the root replaces the working copy; so does its clearing, after the
   // shown trainer was deleted from the library.
@@ -89,6 +104,44 @@ export function Dashboard({
     latest.current.showToast(success(toastTexts.autoHooked(process.name, process.pid)));
   }, [shown.source, processes]);
 
+  // A switch shows what the freezer holds: a value frozen earlier, on this screen before it was left
+  // or under another trainer view, shows its switch on.
+  useEffect(() => {
+    const source = shown.source;
+    if (!source) return;
+    let current = true;
+    switchedSinceList.current.clear();
+    CommandApi.listFrozen().then(
+      (answer) => {
+        const ids = frozenIds(answer);
+        if (!current || !ids) return;
+        const keep = (cheatId: string) => {
+          const key = cheatKey(source.id, cheatId);
+          return switchedSinceList.current.has(key) || busyKeys.current.has(key);
+        };
+        setShown((now) => {
+          if (now.source !== source || now.copy?.id !== source.id) return now;
+          const copy = withFrozenState(now.copy, ids, keep);
+          return copy === now.copy ? now : { ...now, copy };
+        });
+      },
+      // Without the list the switches keep the states their records hold.
+      () => undefined,
+    );
+    return () => {
+      current = false;
+    };
+  }, [shown.source]);
+
+  const markBusy = (key: string, isBusy: boolean) => {
+    if (isBusy) busyKeys.current.add(key);
+    else busyKeys.current.delete(key);
+    setBusy(new Set(busyKeys.current));
+  };
+
+  const findCheat = (cheatId: string) =>
+    trainer ? cheatsOf(trainer).find((candidate) => candidate.id === cheatId) : undefined;
+
   const changeCheat = (trainerId: string, cheatId: string, change: Partial<CheatItem>) =>
     setShown((current) =>
       current.copy?.id === trainerId
@@ -102,11 +155,19 @@ export function Dashboard({
     onSelectTrainer(chosen);
   };
 
+  const noLocation = (cheat: CheatItem) => showToast(info(toastTexts.noLocation(cheat.name)));
+
   const onSwitch = async (cheatId: string) => {
-    if (!trainer) return;
-    const cheat = cheatsOf(trainer).find((candidate) => candidate.id === cheatId);
-    if (!cheat) return;
+    const cheat = findCheat(cheatId);
+    if (!trainer || !cheat) return;
+    const key = cheatKey(trainer.id, cheatId);
+    // A press while the last change is applied would leave the game and the switch disagreeing.
+    if (busyKeys.current.has(key)) return;
     const turnOn = !cheat.is_enabled;
+    if (turnOn && !hasMemoryLocation(cheat, "switch")) {
+      noLocation(cheat);
+      return;
+    }
     let target = selectedPid;
     if (target === null) {
       const process = matchProcess(trainer, processes);
@@ -120,26 +181,38 @@ export function Dashboard({
       showToast(warn(toastTexts.notRunning(cheat.name, trainer.title)));
       return;
     }
+    switchedSinceList.current.add(key);
+    markBusy(key, true);
     changeCheat(trainer.id, cheatId, { is_enabled: turnOn });
-    if (turnOn) {
-      SoundEngine.playSwitch(true);
-      const outcome = await switchCheatOn(trainer.id, cheat, target);
-      if (!outcome.active) changeCheat(trainer.id, cheatId, { is_enabled: false });
-      showToast(outcome.toast);
-    } else {
-      SoundEngine.playSwitch(false);
-      showToast(await switchCheatOff(trainer.id, cheat));
+    try {
+      if (turnOn) {
+        SoundEngine.playSwitch(true);
+        const outcome = await switchCheatOn(trainer.id, cheat, target);
+        if (!outcome.active) changeCheat(trainer.id, cheatId, { is_enabled: false });
+        showToast(outcome.toast);
+      } else {
+        SoundEngine.playSwitch(false);
+        showToast(await switchCheatOff(trainer.id, cheat));
+      }
+    } finally {
+      markBusy(key, false);
     }
   };
 
   const onGaugeChange = (cheatId: string, value: number) => {
-    if (trainer) changeCheat(trainer.id, cheatId, { value });
+    const cheat = findCheat(cheatId);
+    if (!trainer || !cheat) return;
+    if (!hasMemoryLocation(cheat, "gauge")) noLocation(cheat);
+    else changeCheat(trainer.id, cheatId, { value });
   };
 
   const onCounterChange = async (cheatId: string, value: number) => {
-    if (!trainer) return;
-    const cheat = cheatsOf(trainer).find((candidate) => candidate.id === cheatId);
-    if (!cheat) return;
+    const cheat = findCheat(cheatId);
+    if (!trainer || !cheat) return;
+    if (!hasMemoryLocation(cheat, "counter")) {
+      noLocation(cheat);
+      return;
+    }
     changeCheat(trainer.id, cheatId, { value });
     const written = await writeCounterValue(cheat, effectivePid, value);
     if (written) showToast(written);
@@ -191,6 +264,7 @@ export function Dashboard({
             onOpenWizardForGame(trainer.title);
           }}
           onSwitch={(cheatId) => void onSwitch(cheatId)}
+          isSwitchBusy={(cheatId) => busy.has(cheatKey(trainer.id, cheatId))}
           onGaugeChange={onGaugeChange}
           onCounterChange={(cheatId, value) => void onCounterChange(cheatId, value)}
         />

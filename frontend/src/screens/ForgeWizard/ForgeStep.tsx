@@ -3,7 +3,7 @@ import { useId } from "react";
 import { Icon } from "../../components/Icon";
 import type { CheatType } from "../../types/records";
 import { OptionList } from "../scanning/OptionList";
-import { GRADIENT_BUTTON } from "../scanning/styles";
+import { GRADIENT_BUTTON, OUTLINE_BUTTON } from "../scanning/styles";
 import { CONTROL_OPTIONS } from "./mechanics";
 import { BOX, BOX_LABEL, PANEL } from "./styles";
 
@@ -13,6 +13,8 @@ export type TestOutcome = "untested" | "verified" | "refused";
 interface Props {
   /** The first candidate's address in upper-case hex, or "" without a candidate. */
   addressHex: string;
+  /** The library trainer that forging adds the cheat to. */
+  trainerTitle: string;
   test: TestOutcome;
   onTest: () => void;
   cheatName: string;
@@ -43,21 +45,15 @@ const FIELD =
 export function ForgeStep(props: Props) {
   const id = useId();
   const testButton = TEST_BUTTON[props.test];
+  // The last scan can leave no candidate: there is then no address to forge a cheat from.
+  const isolated = props.addressHex !== "";
   return (
     <section className={PANEL}>
-      <div className="flex flex-col items-center gap-3 text-center">
-        <span className="flex h-14 w-14 items-center justify-center rounded-full border border-steampunk-aether/60 bg-steampunk-aether/15 text-steampunk-aether shadow-[0_0_18px_#00e5a333]">
-          <Icon name="sparkles" size={28} />
-        </span>
-        <h2 className="font-display text-2xl font-bold text-steampunk-parchment">Aether Core Isolated!</h2>
-        <p className="text-sm text-steampunk-textMuted">
-          Target address identified at{" "}
-          <span data-testid="target-address" className="font-mono text-steampunk-amber">
-            {`0x${props.addressHex}`}
-          </span>
-          .
-        </p>
-      </div>
+      {isolated ? (
+        <IsolatedHeading addressHex={props.addressHex} />
+      ) : (
+        <NoAddressHeading onStartOver={props.onForgeAnother} />
+      )}
 
       <div className={BOX}>
         <span className={BOX_LABEL}>Live Memory Test</span>
@@ -114,8 +110,17 @@ export function ForgeStep(props: Props) {
         </p>
       ) : null}
 
+      <p className="text-xs text-steampunk-textMuted">
+        Adds to: <span className="font-semibold text-steampunk-brassLight">{props.trainerTitle}</span>
+      </p>
+
       <div className="flex flex-wrap gap-3">
-        <button type="button" onClick={props.onForge} className={`${GRADIENT_BUTTON} flex-1`}>
+        <button
+          type="button"
+          disabled={!isolated}
+          onClick={props.onForge}
+          className={`${GRADIENT_BUTTON} flex-1`}
+        >
           <Icon name="sparkles" size={16} />
           Forge &amp; Add to Dashboard
         </button>
@@ -135,5 +140,42 @@ export function ForgeStep(props: Props) {
         </p>
       ) : null}
     </section>
+  );
+}
+
+function IsolatedHeading({ addressHex }: { addressHex: string }) {
+  return (
+    <div className="flex flex-col items-center gap-3 text-center">
+      <span className="flex h-14 w-14 items-center justify-center rounded-full border border-steampunk-aether/60 bg-steampunk-aether/15 text-steampunk-aether shadow-[0_0_18px_#00e5a333]">
+        <Icon name="sparkles" size={28} />
+      </span>
+      <h2 className="font-display text-2xl font-bold text-steampunk-parchment">Aether Core Isolated!</h2>
+      <p className="text-sm text-steampunk-textMuted">
+        Target address identified at{" "}
+        <span data-testid="target-address" className="font-mono text-steampunk-amber">
+          {`0x${addressHex}`}
+        </span>
+        .
+      </p>
+    </div>
+  );
+}
+
+function NoAddressHeading({ onStartOver }: { onStartOver: () => void }) {
+  return (
+    <div className="flex flex-col items-center gap-3 text-center">
+      <span className="flex h-14 w-14 items-center justify-center rounded-full border border-steampunk-amber/60 bg-steampunk-amber/15 text-steampunk-amber">
+        <Icon name="circle-alert" size={28} />
+      </span>
+      <h2 className="font-display text-2xl font-bold text-steampunk-parchment">No Address Left</h2>
+      <p className="text-sm text-steampunk-textMuted">
+        The last scan ruled out every candidate, so there is no address to forge a cheat from. Start over with
+        the number the game shows now.
+      </p>
+      <button type="button" onClick={onStartOver} className={OUTLINE_BUTTON}>
+        <Icon name="rotate-ccw" size={16} />
+        Start Over
+      </button>
+    </div>
   );
 }

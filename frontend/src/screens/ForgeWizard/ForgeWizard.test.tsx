@@ -251,22 +251,49 @@ describe("step 3", () => {
     expect(screen.getByText("Cheat successfully added to your active dashboard!")).toBeInTheDocument();
   });
 
-  it("with no candidate left shows a bare 0x, tests nothing and forges without address or old signature", async () => {
+  it("with no candidate left says so, tests nothing, forges nothing and starts over on request", async () => {
     const { onCheatCreated } = renderWizard();
-    await toStep3();
-    fireEvent.click(button("Forge Another"));
-    expect(currentStep()).toContain("Baseline Scan");
     facade.nextScan.mockResolvedValueOnce([]);
     await toStep3();
-    expect(facade.aob).toHaveBeenCalledOnce();
-    expect(screen.getByTestId("target-address").textContent).toBe("0x");
+    expect(facade.aob).not.toHaveBeenCalled();
+    expect(screen.getByRole("heading", { name: "No Address Left" })).toBeInTheDocument();
+    expect(screen.queryByText("Aether Core Isolated!")).toBeNull();
+    expect(screen.queryByTestId("target-address")).toBeNull();
     fireEvent.click(button("⚡ Test In-Game Value"));
     await settle();
     expect(facade.write).not.toHaveBeenCalled();
-    fireEvent.click(button(/Forge & Add to Dashboard/));
-    const cheat = onCheatCreated.mock.calls[0]?.[0];
-    expect(cheat).not.toHaveProperty("pointer_base");
-    expect(cheat).not.toHaveProperty("aob");
+    const forge = button(/Forge & Add to Dashboard/);
+    expect(forge).toBeDisabled();
+    fireEvent.click(forge);
+    expect(onCheatCreated).not.toHaveBeenCalled();
+    expect(screen.queryByText("Cheat successfully added to your active dashboard!")).toBeNull();
+    fireEvent.click(button("Start Over"));
+    expect(currentStep()).toContain("Baseline Scan");
+  });
+
+  it("drops the signature of an earlier pass when a later one leaves no candidate", async () => {
+    renderWizard();
+    await toStep3();
+    expect(screen.getByTestId("signature")).toBeInTheDocument();
+    fireEvent.click(button("Forge Another"));
+    facade.nextScan.mockResolvedValueOnce([]);
+    await toStep3();
+    expect(facade.aob).toHaveBeenCalledOnce();
+    expect(screen.queryByText("Auto-AoB Signature:")).toBeNull();
+  });
+
+  it.each<[string, TrainerManifest[], string, string]>([
+    [
+      "the library trainer of that title, in its own case",
+      [trainer("Hollow Knight")],
+      "hollow KNIGHT",
+      "Hollow Knight",
+    ],
+    ["a new trainer when none has that title", [trainer("Starfield")], "Hollow Knight", "Hollow Knight"],
+  ])("names %s as the trainer it adds to", async (_, trainers, targetGame, title) => {
+    renderWizard({ trainers, targetGame });
+    await toStep3();
+    expect(screen.getByText(/^Adds to:/).textContent).toBe(`Adds to: ${title}`);
   });
 
   it("Forge Another returns to step 1 with the test undone", async () => {

@@ -10,7 +10,7 @@ import type { CheatItem, CheatType, MemoryMatch, ProcessInfo, TrainerManifest } 
 import { useScanRun } from "../scanning/useScanRun";
 import { BaselineStep } from "./BaselineStep";
 import { ChangeStep, type ChangeWord } from "./ChangeStep";
-import { forgeCheat } from "./forgeCheat";
+import { forgeCheat, forgeTargetTitle } from "./forgeCheat";
 import { ForgeStep, type TestOutcome } from "./ForgeStep";
 import { CUSTOM_CHEAT_NAME, mechanicById } from "./mechanics";
 import { StepStrip, type WizardStep } from "./StepStrip";
@@ -115,6 +115,8 @@ export function ForgeWizard({ selectedPid, onCheatCreated, trainers, targetGame:
   };
 
   const onForge = () => {
+    // Without a candidate there is no address to hold: such a cheat could never act on the game.
+    if (candidates.length === 0) return;
     const cheat = forgeCheat({
       mechanicId,
       cheatName,
@@ -179,6 +181,7 @@ export function ForgeWizard({ selectedPid, onCheatCreated, trainers, targetGame:
         {step === 3 ? (
           <ForgeStep
             addressHex={first ? upperHex(first.address) : ""}
+            trainerTitle={forgeTargetTitle(trainers, targetGame)}
             test={test}
             onTest={() => void onTest()}
             cheatName={cheatName}

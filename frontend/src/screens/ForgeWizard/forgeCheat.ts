@@ -1,6 +1,6 @@
 // The cheat that the wizard forges from its last pass.
 import { upperHex } from "../../lib/address";
-import type { CheatItem, CheatType, MemoryMatch } from "../../types/records";
+import type { CheatItem, CheatType, MemoryMatch, TrainerManifest } from "../../types/records";
 import { FALLBACK_CATEGORY, mechanicById } from "./mechanics";
 
 export const FALLBACK_NAME = "Custom Cheat";
@@ -36,4 +36,15 @@ export function forgeCheat(input: ForgeInput): CheatItem {
   if (input.control === "gauge") cheat.value = 2;
   else if (input.control === "nixiecounter") cheat.value = 999999;
   return cheat;
+}
+
+/**
+ * The title of the trainer a cheat forged for `targetGame` goes into, by the root's rule: the
+ * first library entry whose title equals the game's ignoring case, else a new trainer named after
+ * the game.
+ */
+export function forgeTargetTitle(trainers: readonly TrainerManifest[], targetGame: string): string {
+  const wanted = targetGame.toLowerCase();
+  const entry = trainers.find((trainer) => String(trainer.title).toLowerCase() === wanted);
+  return entry ? String(entry.title) : targetGame;
 }

@@ -348,6 +348,8 @@ describe("the importer", () => {
     ["picking", "DS3.CT", pick],
     ["dropping", "tables.xml", (file: File) => drop(file)],
     ["dropping", "ds3.ct", (file: File) => drop(new File(["x"], "notes.txt"), file)],
+    ["dropping", "DS3.Ct", (file: File) => drop(file)],
+    ["dropping", "Tables.XML", (file: File) => drop(file)],
   ])("%s %s imports it, hands the trainer over and chimes", async (_, name, give) => {
     const { onImportTrainer } = renderWorkshop(null);
     facade.parse.mockResolvedValueOnce(trainer);
@@ -368,6 +370,32 @@ describe("the importer", () => {
     await settle();
     expect(facade.parse).not.toHaveBeenCalled();
     expect(stubs.alert).not.toHaveBeenCalled();
+  });
+
+  it.each<[string, unknown]>([
+    ["an empty list", []],
+    ["no list", undefined],
+  ])("alerts and adds nothing when the import answers %s of cheats", async (_, cheats) => {
+    const { onImportTrainer } = renderWorkshop();
+    facade.parse.mockResolvedValueOnce({ ...trainer, title: "bad", cheats } as TrainerManifest);
+    pick(new File(["<notes/>"], "bad.xml"));
+    await settle();
+    expect(stubs.alert).toHaveBeenCalledExactlyOnceWith("No cheats found in bad.xml.");
+    expect(onImportTrainer).not.toHaveBeenCalled();
+    expect(screen.queryByText(/Successfully imported/)).toBeNull();
+    expect(SoundEngine.playAetherChime).not.toHaveBeenCalled();
+  });
+
+  it("installs an import that ends after the workshop was left", async () => {
+    const { onImportTrainer, unmount } = renderWorkshop();
+    let answer: (imported: TrainerManifest) => void = () => undefined;
+    facade.parse.mockImplementationOnce(() => new Promise((resolve) => (answer = resolve)));
+    pick(new File(["<CheatTable/>"], "ds3.CT"));
+    await settle();
+    expect(facade.parse).toHaveBeenCalledOnce();
+    unmount();
+    await act(async () => answer(trainer));
+    expect(onImportTrainer).toHaveBeenCalledExactlyOnceWith(trainer);
   });
 
   it("alerts with the import's error text when the table cannot be read", async () => {

@@ -70,7 +70,12 @@ export function Workshop({ selectedPid, onImportTrainer }: Props) {
       const text = await file.text();
       if (text === "") return;
       const trainer = await CommandApi.parseCheatEngineXml(text, file.name);
-      if (!mounted.current) return;
+      // A file without a single cheat entry is no table, though the import reads it as one.
+      if (!Array.isArray(trainer.cheats) || trainer.cheats.length === 0) {
+        if (mounted.current) window.alert(`No cheats found in ${file.name}.`);
+        return;
+      }
+      // The player's import is installed even when the tab was left while it ran.
       onImportTrainer(trainer);
       setImportMessage(`Successfully imported "${trainer.title}" with ${trainer.cheats.length} cheats!`);
       SoundEngine.playAetherChime();

@@ -20,6 +20,8 @@ export const CONDITION_OPTIONS: readonly { value: string; label: string }[] = [
 /** The endings of the files the importer takes, as the chooser's accept list names them. */
 export const TABLE_FILE_ENDINGS = [".ct", ".CT", ".xml"] as const;
 
+/** Whether a file's name ends in a table ending, in any case (a dropped file is not filtered by the chooser). */
 export function isTableFileName(name: string): boolean {
-  return TABLE_FILE_ENDINGS.some((ending) => name.endsWith(ending));
+  const lowered = name.toLowerCase();
+  return TABLE_FILE_ENDINGS.some((ending) => lowered.endsWith(ending.toLowerCase()));
 }

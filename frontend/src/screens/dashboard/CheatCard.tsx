@@ -7,6 +7,8 @@ import { cheatCardView } from "./cheatView";
 
 export interface CheatHandlers {
   onSwitch: (cheatId: string) => void;
+  /** True while the switch's last change is still being applied. */
+  isSwitchBusy: (cheatId: string) => boolean;
   onGaugeChange: (cheatId: string, value: number) => void;
   onCounterChange: (cheatId: string, value: number) => void;
 }
@@ -15,7 +17,7 @@ interface Props extends CheatHandlers {
   cheat: CheatItem;
 }
 
-export function CheatCard({ cheat, onSwitch, onGaugeChange, onCounterChange }: Props) {
+export function CheatCard({ cheat, onSwitch, isSwitchBusy, onGaugeChange, onCounterChange }: Props) {
   const view = cheatCardView(cheat);
   switch (view.kind) {
     case "gauge":
@@ -49,6 +51,7 @@ export function CheatCard({ cheat, onSwitch, onGaugeChange, onCounterChange }: P
           description={view.description}
           hotkey={view.hotkey}
           checked={view.checked}
+          busy={isSwitchBusy(cheat.id)}
           onChange={() => onSwitch(cheat.id)}
         />
       );

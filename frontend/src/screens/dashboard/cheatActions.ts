@@ -2,6 +2,7 @@
 import { CommandApi } from "../../api/commandApi";
 import { errorText } from "../../api/invokeCommand";
 import type { CheatItem, PatchRecord } from "../../types/records";
+import type { CheatCardView } from "./cheatView";
 import { counterAddress, switchAddress } from "./pointerBase";
 import { DashboardPatches, type PatchStore } from "./patchStore";
 import { success, toastTexts, warn, type Toast } from "./toast";
@@ -29,6 +30,33 @@ async function answersTrue(send: () => Promise<unknown>): Promise<boolean> {
     return (await send()) === true;
   } catch {
     return false;
+  }
+}
+
+/** The address a switch freezes at: its `pointer_base` when that reads as a number greater than 0. */
+function freezeAddress(cheat: CheatItem): number | null {
+  const address = nonEmpty(cheat.pointer_base) ? switchAddress(cheat.pointer_base) : null;
+  return address !== null && address > 0 ? address : null;
+}
+
+/** Whether switching the cheat on freezes a value. */
+export function hasFreezeAddress(cheat: CheatItem): boolean {
+  return freezeAddress(cheat) !== null;
+}
+
+/**
+ * Whether a cheat's control has anything in the game to act on. A switch needs a byte patch (its
+ * pattern and patch bytes) or a freeze address; a gauge a pattern or such an address; a counter a
+ * `pointer_base` that reads as a hexadecimal address (0 included), the only place it writes to.
+ */
+export function hasMemoryLocation(cheat: CheatItem, kind: CheatCardView["kind"]): boolean {
+  switch (kind) {
+    case "switch":
+      return (nonEmpty(cheat.aob) && nonEmpty(cheat.patch_enable)) || hasFreezeAddress(cheat);
+    case "gauge":
+      return nonEmpty(cheat.aob) || hasFreezeAddress(cheat);
+    case "counter":
+      return nonEmpty(cheat.pointer_base) && counterAddress(cheat.pointer_base) !== null;
   }
 }
 
@@ -78,8 +106,8 @@ export async function switchCheatOn(
     }
   }
 
-  const address = nonEmpty(cheat.pointer_base) ? switchAddress(cheat.pointer_base) : null;
-  if (address !== null && address > 0) {
+  const address = freezeAddress(cheat);
+  if (address !== null) {
     attempted = true;
     try {
       await CommandApi.freezeValueInt32(cheat.id, pid, address, cheat.value || DEFAULT_FROZEN_VALUE);

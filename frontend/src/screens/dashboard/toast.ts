@@ -1,6 +1,7 @@
 // The dashboard's toasts: what one holds, and the texts its actions report with.
 
-export type ToastType = "success" | "warn";
+/** "info" tells that nothing was done, without a fault to warn of. */
+export type ToastType = "success" | "warn" | "info";
 
 export interface Toast {
   type: ToastType;
@@ -9,6 +10,7 @@ export interface Toast {
 
 export const success = (text: string): Toast => ({ type: "success", text });
 export const warn = (text: string): Toast => ({ type: "warn", text });
+export const info = (text: string): Toast => ({ type: "info", text });
 
 export const RESTORED_ALL_TEXT = "Restored all official Vextor trainers (22 cheats for Palworld)!";
 
@@ -23,6 +25,8 @@ export const toastTexts = {
   notActivated: (cheat: string, error: string) => `Could not activate "${cheat}": ${error}`,
   deactivated: (cheat: string) => `Deactivated: ${cheat}`,
   notUndone: (cheat: string) => `Could not undo the patch of "${cheat}".`,
+  noLocation: (cheat: string) =>
+    `"${cheat}" has no memory location yet, so nothing was changed in the game. Find its value with the Workshop or the Alchemist Wizard.`,
   injected: (value: number, cheat: string) => `Injected value ${value} into ${cheat}`,
   notWritten: (value: number, cheat: string) => `Could not write ${value} into ${cheat}.`,
 };
