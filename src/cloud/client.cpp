@@ -5,7 +5,10 @@
 #include "records/json_write.hpp"
 #include "records/text_reader.hpp"
 
+#include <curl/curl.h>
+
 #include <initializer_list>
+#include <new>
 #include <string_view>
 #include <utility>
 
@@ -74,20 +77,15 @@ HttpRequest get(const ClientOptions& options, std::string path) {
 } // namespace
 
 std::string encode_path_segment(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-                                (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' ||
-                                byte == '_' || byte == '~';
-        if (unreserved) {
-            out += c;
-        } else {
-            out += '%';
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0x0F];
-        }
+    // curl takes the length as an int, and reads a length of 0 as "up to the first NUL".
+    constexpr std::size_t kPiece = std::size_t{1} << 30;
+    for (std::size_t at = 0; at < text.size(); at += kPiece) {
+        const std::string_view piece = text.substr(at, kPiece);
+        char* escaped = curl_easy_escape(nullptr, piece.data(), static_cast<int>(piece.size()));
+        if (escaped == nullptr) throw std::bad_alloc();
+        out += escaped;
+        curl_free(escaped);
     }
     return out;
 }

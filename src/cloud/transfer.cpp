@@ -1,6 +1,8 @@
 #include "cloud/transfer.hpp"
 #include "cloud/runtime.hpp"
 
+#include <chrono>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -9,6 +11,7 @@ namespace pv::cloud {
 namespace {
 
 constexpr long kTimeLimitMs = 8000;
+constexpr std::chrono::milliseconds kTimeLimit{kTimeLimitMs};
 constexpr long kMaxRedirects = 10;
 
 bool equals_ignoring_case(std::string_view a, std::string_view b) {
@@ -26,6 +29,21 @@ bool equals_ignoring_case(std::string_view a, std::string_view b) {
 // The codes that redirect; curl would also follow a 300 or 304 that carries a Location.
 bool is_redirect_status(long code) {
     return code == 301 || code == 302 || code == 303 || code == 307 || code == 308;
+}
+
+// Failures of the TLS handshake or of the server's certificate, whose cause libcurl names.
+bool is_tls_failure(CURLcode code) {
+    switch (code) {
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS: return true;
+    default: return false;
+    }
 }
 
 std::string_view trim_blanks(std::string_view text) {
@@ -60,7 +78,10 @@ public:
             curl_easy_reset(easy_);
             configure_defaults();
         }
-        add_transfer(easy_, [self = shared_from_this()](CURLcode code) { self->finish(code); });
+        auto self = shared_from_this();
+        add_transfer(
+            easy_, [self] { self->deadline_ = std::chrono::steady_clock::now() + kTimeLimit; },
+            [self](CURLcode code) { self->finish(code); });
     }
 
 private:
@@ -74,6 +95,7 @@ private:
         bool ok = set(CURLOPT_URL, request_.url.c_str());
         ok &= set(CURLOPT_NOSIGNAL, 1L);
         ok &= set(CURLOPT_TIMEOUT_MS, kTimeLimitMs);
+        ok &= set(CURLOPT_ERRORBUFFER, error_);
         ok &= set(CURLOPT_HEADERFUNCTION, &Exchange::on_header);
         ok &= set(CURLOPT_HEADERDATA, this);
         ok &= set(CURLOPT_WRITEFUNCTION, &Exchange::on_body);
@@ -114,16 +136,33 @@ private:
         return ok;
     }
 
-    static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+    // No exception may cross libcurl: one that would ends the transfer instead.
+    static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) noexcept {
         auto* self = static_cast<Exchange*>(user);
         const std::size_t length = size * count;
-        return self->header_line(std::string_view(data, length)) ? length : 0;
+        try {
+            return self->header_line(std::string_view(data, length)) ? length : 0;
+        } catch (...) {
+            return 0;
+        }
     }
 
-    static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+    // libcurl checks its time limit only between reads, and it unpacks a coded body as it reads
+    // it: a few compressed bytes can unpack into gigabytes within one read. Both bounds are
+    // therefore checked here, on the body as it is handed over.
+    static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) noexcept {
         auto* self = static_cast<Exchange*>(user);
         const std::size_t length = size * count;
-        self->body_.append(data, length);
+        if (length > kMaxBodyBytes - self->body_.size()) {
+            self->body_too_large_ = true;
+            return 0;
+        }
+        if (std::chrono::steady_clock::now() > self->deadline_) return 0;
+        try {
+            self->body_.append(data, length);
+        } catch (...) {
+            return 0;
+        }
         return length;
     }
 
@@ -185,11 +224,15 @@ private:
             }
         } else if (final_head_) {
             outcome.stage = HttpOutcome::Stage::Body;
-            outcome.description = kBodyFailed;
+            outcome.description = body_too_large_ ? kBodyTooLarge : kBodyFailed;
         } else {
             outcome.stage = HttpOutcome::Stage::Send;
             outcome.description = std::string(redirected_ ? kRedirectFailed : kSendFailed) + " (" +
                                   request_.url + ")";
+            if (is_tls_failure(code) && error_[0] != '\0') {
+                outcome.description += ": ";
+                outcome.description += std::string_view(error_, strnlen(error_, sizeof error_));
+            }
         }
         done_(std::move(outcome));
     }
@@ -206,6 +249,9 @@ private:
     CURL* easy_ = nullptr;
     curl_slist* headers_ = nullptr;
     std::string body_;
+    char error_[CURL_ERROR_SIZE] = {};
+    std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
+    bool body_too_large_ = false;
     bool head_has_location_ = false;
     std::optional<std::string> head_content_type_;
     bool redirected_ = false;

@@ -3,6 +3,7 @@
 
 #include <curl/curl.h>
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -17,7 +18,7 @@ struct HttpRequest {
 };
 
 // How an exchange ended. `stage` says where a failure happened; `description` is the one-line
-// phrase for it (never a lower-level cause).
+// phrase for it (for a refused certificate or TLS handshake followed by libcurl's own reason).
 struct HttpOutcome {
     enum class Stage { Done, Send, Status, Body };
     Stage stage = Stage::Done;
@@ -33,17 +34,24 @@ inline constexpr const char* kSendFailed = "failed to send the request";
 inline constexpr const char* kRedirectFailed = "failed to follow a redirect";
 inline constexpr const char* kBodyFailed = "failed to read the response body";
 inline constexpr const char* kDecodeFailed = "failed to decode the response body";
+inline constexpr const char* kBodyTooLarge = "response larger than 32 MiB";
+
+// The most a reply body may hold, counted after any decoding of its transfer or content coding.
+inline constexpr std::size_t kMaxBodyBytes = std::size_t{32} << 20;
 
 // Starts the exchange on the run time (from any thread) and returns at once. `done` runs exactly
-// once on the run time's thread. Every exchange has its own easy handle and connection; redirects
-// (301, 302, 303, 307 and 308 with a Location) are followed to HTTPS addresses only, at most 10
-// in a row; the whole exchange is bounded by 8 seconds. A final status outside 200 to 299 stops
-// the transfer as soon as its head is in, so such a body is never read.
+// once on one of the run time's workers. Every exchange has its own easy handle and connection;
+// redirects (301, 302, 303, 307 and 308 with a Location) are followed to HTTPS addresses only, at
+// most 10 in a row; the whole exchange, from the moment its transfer starts, is bounded by 8
+// seconds, and its body by kMaxBodyBytes (Body stage, kBodyTooLarge). A final status outside 200
+// to 299 stops the transfer as soon as its head is in, so such a body is never read. A transfer
+// that runs out of memory ends with its stage's failure; nothing is thrown.
 void start_exchange(HttpRequest request, std::function<void(HttpOutcome)> done);
 
-// Adds a prepared easy handle to the run time's multi handle. `finished` runs on the run time's
-// thread with the transfer's result once curl is done with it; the handle has then been removed
-// from the multi handle and belongs to the caller again. Call only on the run time's thread.
-void add_transfer(CURL* easy, std::function<void(CURLcode)> finished);
+// Hands a prepared easy handle to the run time (from any thread); it joins the multi handle when
+// one of the kMaxTransfers places is free. `started` runs on the transfer thread just before
+// that, `finished` on a worker with the transfer's result once curl is done with it; the handle
+// has then been removed from the multi handle and belongs to the caller again.
+void add_transfer(CURL* easy, std::function<void()> started, std::function<void(CURLcode)> finished);
 
 } // namespace pv::cloud

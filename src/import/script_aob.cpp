@@ -106,14 +106,63 @@ const icu::RegexPattern* call_head_pattern() {
     return pattern.get();
 }
 
-// Whether text[start, end) is a byte list: hexadecimal digits, wildcards and white space only.
+// Whether text[start, end) is a byte list: hexadecimal digits, wildcards and white space only,
+// holding at least two byte tokens (a pair of digits, or a "?", "??", "*" or "**" wildcard), so
+// that a lone number such as a call's result index is none. White space alone stays a byte list
+// without bytes: the call names its pattern empty.
 bool is_byte_list(const icu::UnicodeString& text, int32_t start, int32_t end) {
     if (start >= end) return false;
+    std::size_t tokens = 0;
+    std::size_t digits = 0;  // of the run of digits being read
+    bool in_wildcards = false;
+    bool blank = true;
     for (int32_t index = start; index < end; index = text.moveIndex32(index, 1)) {
         const UChar32 c = text.char32At(index);
-        if (!is_hex_digit(c) && !is_wildcard_char(c) && !u_isUWhiteSpace(c)) return false;
+        if (is_hex_digit(c)) {
+            in_wildcards = false;
+            if (++digits % 2 == 0) ++tokens;
+        } else if (is_wildcard_char(c)) {
+            if (!in_wildcards) ++tokens;
+            in_wildcards = true;
+            digits = 0;
+        } else if (u_isUWhiteSpace(c)) {
+            in_wildcards = false;
+            digits = 0;
+            continue;
+        } else {
+            return false;
+        }
+        blank = false;
     }
-    return true;
+    return blank || tokens >= 2;
+}
+
+// The script with its comments taken out, each replaced by one blank: the rest of a line from
+// "//", and "{ ... }" and "(* ... *)" blocks (an unclosed block runs to the end). Calls inside
+// comments are switched off and are not read.
+icu::UnicodeString without_comments(const icu::UnicodeString& script) {
+    icu::UnicodeString out;
+    const int32_t length = script.length();
+    int32_t index = 0;
+    while (index < length) {
+        const char16_t unit = script.charAt(index);
+        const char16_t next = index + 1 < length ? script.charAt(index + 1) : u'\0';
+        if (unit == u'/' && next == u'/') {
+            while (index < length && script.charAt(index) != u'\n' && script.charAt(index) != u'\r') ++index;
+        } else if (unit == u'{') {
+            const int32_t close = script.indexOf(u'}', index + 1);
+            index = close < 0 ? length : close + 1;
+        } else if (unit == u'(' && next == u'*') {
+            const int32_t close = script.indexOf(icu::UnicodeString(u"*)"), index + 2);
+            index = close < 0 ? length : close + 2;
+        } else {
+            out.append(unit);
+            ++index;
+            continue;
+        }
+        out.append(u' ');
+    }
+    return out;
 }
 
 icu::UnicodeString trim_white_space(const icu::UnicodeString& text) {
@@ -184,8 +233,8 @@ std::optional<icu::UnicodeString> call_byte_list(const icu::UnicodeString& scrip
 std::optional<std::string> find_script_aob(std::string_view script) {
     const icu::RegexPattern* pattern = call_head_pattern();
     if (pattern == nullptr || script.empty()) return std::nullopt;
-    const icu::UnicodeString text =
-        icu::UnicodeString::fromUTF8(icu::StringPiece(script.data(), static_cast<int32_t>(script.size())));
+    const icu::UnicodeString text = without_comments(
+        icu::UnicodeString::fromUTF8(icu::StringPiece(script.data(), static_cast<int32_t>(script.size()))));
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(text, status));
     if (U_FAILURE(status)) return std::nullopt;

@@ -22,6 +22,7 @@ namespace {
 constexpr std::string_view fatal_run_text = "error while running Pistonveil application";
 constexpr std::string_view fatal_thread_text = "unable to create thread with 8MiB stack";
 constexpr std::string_view context_failed_text = "the generated application context failed during its creation";
+constexpr std::string_view unknown_failure_text = "a value that is no exception was thrown";
 constexpr std::size_t context_stack_size = 8 * 1024 * 1024;
 constexpr const char* context_thread_name = "gen-app-context";  // at most 15 characters
 constexpr int fatal_status = 101;
@@ -96,6 +97,10 @@ Result<shell::Context> context_creation_thread() {
     } catch (const std::exception& error) {
         report_fatal(error.what(), std::source_location::current());
         return Error{error.what()};
+    } catch (...) {
+        // Anything else thrown must not escape the thread, which would abort the process.
+        report_fatal(unknown_failure_text, std::source_location::current());
+        return Error{std::string(unknown_failure_text)};
     }
 }
 

@@ -72,6 +72,12 @@ std::string CatalogueServer::base_url(const std::string& listener) const {
     return "https://127.0.0.1:" + std::to_string(port(listener)) + "/api/v1";
 }
 
+void CatalogueServer::release() {
+    static constexpr char kLine[] = "release\n";
+    if (write(to_child_, kLine, sizeof kLine - 1) != static_cast<ssize_t>(sizeof kLine - 1))
+        throw std::runtime_error("cannot reach the catalogue test server");
+}
+
 std::string CatalogueServer::ca_file() const { return ready_.at("ca").get<std::string>(); }
 
 std::vector<nlohmann::json> CatalogueServer::requests(std::size_t at_least,

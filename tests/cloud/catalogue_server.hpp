@@ -19,7 +19,7 @@ public:
     CatalogueServer(const CatalogueServer&) = delete;
     CatalogueServer& operator=(const CatalogueServer&) = delete;
 
-    // The port of a listener: "https", "wrong_host" or "http".
+    // The port of a listener: "https", "wrong_host", "expired", "self_signed" or "http".
     int port(const std::string& listener) const;
     // "https://127.0.0.1:{port}/api/v1" for a TLS listener.
     std::string base_url(const std::string& listener = "https") const;
@@ -29,6 +29,9 @@ public:
     // The requests received so far, waiting up to `wait` for at least `at_least` of them.
     std::vector<nlohmann::json> requests(std::size_t at_least = 0,
                                          std::chrono::milliseconds wait = std::chrono::seconds(5));
+
+    // Lets the replies of the plan's "hold" paths go.
+    void release();
 
 private:
     bool read_line(std::string& line, std::chrono::steady_clock::time_point deadline);

@@ -2,16 +2,22 @@
 """A stand-in catalogue service on 127.0.0.1 for the client's tests.
 
 Makes a throwaway certificate authority with the openssl tool, then serves one reply plan on
-three listeners: "https" (a certificate for the IP address 127.0.0.1), "wrong_host" (a
-certificate for another host, same authority) and "http" (plain). Prints one JSON line with the
-ports and the authority's PEM file, then one JSON line per request received, written before the
-reply is sent. Runs until its standard input closes.
+five listeners: "https" (a certificate for the IP address 127.0.0.1), "wrong_host" (a
+certificate for another host, same authority), "expired" (one for 127.0.0.1 that has expired,
+same authority), "self_signed" (one for 127.0.0.1 that signed itself) and "http" (plain). Prints
+one JSON line with the ports and the authority's PEM file, then one JSON line per request
+received, written before the reply is sent. Runs until its standard input closes; a line
+"release" on it lets the held replies go.
 
 The plan (argv[1], JSON) maps request paths to replies; "*" is the reply for any other path:
   status      code of the status line (default 200)
   reason      its reason phrase (default "Whatever"), so tests see whose phrase is used
   headers     object or list of [name, value]; "{http}", "{https}" in a value become those ports
   body        text (UTF-8) or body_hex: bytes in hexadecimal
+  repeat      [text, count]: the text `count` times over follows the body, made here
+  gzip        true: the body goes out gzip-compressed with "Transfer-Encoding: gzip" and no
+              length, and the connection closes after it
+  hold        true: the reply waits until the test sends "release"
   head_delay  seconds to wait before sending anything
   body_delay  seconds to wait after the head and the first `sent_early` bytes of the body
   sent_early  how many body bytes go out before body_delay (default 0)
@@ -19,6 +25,7 @@ The plan (argv[1], JSON) maps request paths to replies; "*" is the reply for any
 Connections are kept open after a reply, so a client that reused one would be seen doing so.
 """
 
+import gzip
 import http.server
 import json
 import os
@@ -42,24 +49,44 @@ def make_certificates(folder):
                 "-subj", "/CN=Catalogue Test Authority",
                 "-addext", "basicConstraints=critical,CA:TRUE",
                 "-addext", "keyUsage=critical,keyCertSign,cRLSign", cwd=folder)
-    for name, san in (("ip", "IP:127.0.0.1"), ("other", "DNS:other-host.invalid")):
+    for name, san, days in (("ip", "IP:127.0.0.1", "1"), ("other", "DNS:other-host.invalid", "1"),
+                            ("expired", "IP:127.0.0.1", "-1")):
         with open(os.path.join(folder, name + ".ext"), "w") as ext:
             ext.write(f"subjectAltName={san}\nbasicConstraints=CA:FALSE\n"
                       "keyUsage=digitalSignature\nextendedKeyUsage=serverAuth\n")
         run_openssl("req", *ec, "-keyout", name + ".key", "-out", name + ".csr",
                     "-subj", "/CN=" + san.split(":", 1)[1], cwd=folder)
         run_openssl("x509", "-req", "-in", name + ".csr", "-CA", "ca.pem", "-CAkey", "ca.key",
-                    "-CAcreateserial", "-out", name + ".pem", "-days", "1",
+                    "-CAcreateserial", "-out", name + ".pem", "-days", days,
                     "-extfile", name + ".ext", cwd=folder)
+    run_openssl("req", "-x509", *ec, "-keyout", "self.key", "-out", "self.pem", "-days", "1",
+                "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", cwd=folder)
 
 
 output_lock = threading.Lock()
+released = threading.Event()
 
 
 def emit(record):
     with output_lock:
         sys.stdout.write(json.dumps(record) + "\n")
         sys.stdout.flush()
+
+
+def payload_of(reply):
+    """The reply's body as it goes out, made once: large ones take a while to make."""
+    if "_payload" not in reply:
+        if "body_hex" in reply:
+            payload = bytes.fromhex(reply["body_hex"])
+        else:
+            payload = reply.get("body", "").encode("utf-8")
+        if "repeat" in reply:
+            text, count = reply["repeat"]
+            payload += text.encode("utf-8") * count
+        if reply.get("gzip"):
+            payload = gzip.compress(payload, compresslevel=1)
+        reply["_payload"] = payload
+    return reply["_payload"]
 
 
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
@@ -107,11 +134,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
         plan = self.server.plan
         reply = plan.get(self.path, plan.get("*", {"status": 404}))
-        if "body_hex" in reply:
-            payload = bytes.fromhex(reply["body_hex"])
-        else:
-            payload = reply.get("body", "").encode("utf-8")
+        payload = payload_of(reply)
 
+        if reply.get("hold"):
+            released.wait()
         time.sleep(reply.get("head_delay", 0))
         status = reply.get("status", 200)
         head = [f"HTTP/1.1 {status} {reply.get('reason', 'Whatever')}"]
@@ -120,7 +146,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             for listener, port in self.server.ports.items():
                 value = value.replace("{" + listener + "}", str(port))
             head.append(f"{name}: {value}")
-        if status not in (204, 304) and not (100 <= status < 200):
+        if reply.get("gzip"):
+            head.append("Transfer-Encoding: gzip")
+            self.close_connection = True
+        elif status not in (204, 304) and not (100 <= status < 200):
             head.append(f"Content-Length: {len(payload)}")
         self.wfile.write(("\r\n".join(head) + "\r\n\r\n").encode("latin-1"))
         early = reply.get("sent_early", 0)
@@ -136,22 +165,27 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
 def main():
     plan = json.loads(sys.argv[1])
+    for reply in plan.values():
+        payload_of(reply)  # before the first request, so that no reply waits for its making
     with tempfile.TemporaryDirectory(prefix="catalogue-server-") as folder:
         make_certificates(folder)
         contexts = {}
-        for listener, name in (("https", "ip"), ("wrong_host", "other")):
+        for listener, name in (("https", "ip"), ("wrong_host", "other"), ("expired", "expired"),
+                               ("self_signed", "self")):
             context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
             context.load_cert_chain(os.path.join(folder, name + ".pem"),
                                     os.path.join(folder, name + ".key"))
             contexts[listener] = context
         ports = {}
         servers = [Server(listener, plan, ports, contexts.get(listener))
-                   for listener in ("https", "wrong_host", "http")]
+                   for listener in ("https", "wrong_host", "expired", "self_signed", "http")]
         for server in servers:
             ports[server.listener] = server.server_address[1]
             threading.Thread(target=server.serve_forever, daemon=True).start()
         emit({**ports, "ca": os.path.join(folder, "ca.pem")})
-        sys.stdin.read()  # until the test closes the pipe or ends
+        for line in sys.stdin:  # until the test closes the pipe or ends
+            if line.strip() == "release":
+                released.set()
 
 
 if __name__ == "__main__":

@@ -6,15 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <filesystem>
+#include <mutex>
 #include <future>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace pv::cloud {
 namespace {
@@ -53,8 +57,8 @@ std::string replace_all(std::string text, const std::string& from, const std::st
     return text;
 }
 
-// Starts one exchange and waits for its answer, checking that the completion runs once, on the
-// run time's thread.
+// Starts one exchange and waits for its answer, checking that the completion runs once, on a
+// thread of the run time's.
 template <typename T, typename Start>
 Result<T> answer_of(Start start) {
     auto promise = std::make_shared<std::promise<Result<T>>>();
@@ -71,10 +75,23 @@ Result<T> answer_of(Start start) {
     }
     Result<T> result = future.get();
 
-    // A second call would come from the same completion step, before any later task runs.
-    std::promise<std::thread::id> runtime_thread;
-    post_task([&] { runtime_thread.set_value(std::this_thread::get_id()); });
-    EXPECT_EQ(*thread, runtime_thread.get_future().get());
+    // A second call would come from the same completion step, which has ended once the worker
+    // that ran it is free again; with every worker taken by one task in turn, it has.
+    std::vector<std::future<std::thread::id>> workers;
+    auto gate = std::make_shared<std::promise<void>>();
+    std::shared_future<void> open = gate->get_future().share();
+    for (std::size_t i = 0; i < kWorkerThreads; ++i) {
+        auto worker = std::make_shared<std::promise<std::thread::id>>();
+        workers.push_back(worker->get_future());
+        post_task([worker, open] {
+            worker->set_value(std::this_thread::get_id());
+            open.wait();
+        });
+    }
+    std::vector<std::thread::id> worker_ids;
+    for (auto& worker : workers) worker_ids.push_back(worker.get());
+    gate->set_value();
+    EXPECT_NE(std::find(worker_ids.begin(), worker_ids.end(), *thread), worker_ids.end());
     EXPECT_EQ(calls->load(), 1);
     return result;
 }
@@ -146,6 +163,8 @@ TEST_P(IndexReply, IsAnsweredAsTheServiceRules) {
 }
 
 const std::string kParseFailure = "error: Failed to parse index JSON: failed to decode the response body";
+constexpr std::size_t kCap = std::size_t{32} << 20;
+const std::string kTooLarge = "error: Failed to parse index JSON: response larger than 32 MiB";
 
 const ReplyCase kIndexCases[] = {
     {"KeysReorderedAndExtraKeysDropped", {{kIndexPath, {{"body", kShuffledIndex}}}},
@@ -188,6 +207,15 @@ const ReplyCase kIndexCases[] = {
      "error: Server returned HTTP 300 Multiple Choices"},
     {"EndlessRedirects", {{"*", {{"status", 307}, {"headers", {{"Location", "/again"}}}}}},
      "error: Failed to reach cloud server: failed to follow a redirect ({base}/trainers/index.json)"},
+    // A body is capped at 32 MiB after decoding: exactly that much is read, a byte more is not.
+    // The bodies travel compressed, a few hundred KiB on the wire: 32 MiB sent plain would race
+    // the 8-second limit on a busy machine. The cap counts the bytes handed over, coded or not.
+    {"CompressedBodyOfExactlyTheCap",
+     {{kIndexPath, {{"body", kMinimalIndex}, {"repeat", {" ", kCap - kMinimalIndex.size()}}, {"gzip", true}}}},
+     kMinimalIndex},
+    {"CompressedBodyOverTheCap",
+     {{kIndexPath, {{"body", kMinimalIndex}, {"repeat", {" ", 48 << 20}}, {"gzip", true}}}},
+     kTooLarge},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, IndexReply, ::testing::ValuesIn(kIndexCases),
@@ -223,20 +251,28 @@ TEST(FetchCloudIndex, EveryCommandOpensItsOwnConnection) {
     EXPECT_NE(requests[0]["client_port"], requests[1]["client_port"]);
 }
 
-TEST(FetchCloudIndex, CertificateForAnotherHostIsRefused) {
+TEST(FetchCloudIndex, RefusedCertificatesAreNamedWithTheirCause) {
     CatalogueServer server(json{{kIndexPath, {{"body", kMinimalIndex}}}});
-    EXPECT_EQ(shown(index_answer(options_for(server, "wrong_host"))),
-              "error: Failed to reach cloud server: failed to send the request (" +
-                  server.base_url("wrong_host") + "/trainers/index.json)");
-    EXPECT_TRUE(requests_on(server, "wrong_host").empty());
-}
-
-TEST(FetchCloudIndex, AuthorityNotTrustedIsRefused) {
-    CatalogueServer server(json{{kIndexPath, {{"body", kMinimalIndex}}}});
-    const ClientOptions system_roots_only{server.base_url(), {}};
-    EXPECT_EQ(shown(index_answer(system_roots_only)),
-              "error: Failed to reach cloud server: failed to send the request (" +
-                  server.base_url() + "/trainers/index.json)");
+    const struct {
+        const char* listener;
+        bool system_roots_only;
+        const char* cause;
+    } cases[] = {
+        {"wrong_host", false,
+         "SSL: no alternative certificate subject name matches target host name '127.0.0.1'"},
+        {"expired", false, "SSL certificate problem: certificate has expired"},
+        {"self_signed", false, "SSL certificate problem: self-signed certificate"},
+        {"https", true, "SSL certificate problem: unable to get local issuer certificate"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.listener);
+        const ClientOptions options{server.base_url(c.listener), c.system_roots_only ? "" : server.ca_file()};
+        EXPECT_EQ(shown(index_answer(options)),
+                  "error: Failed to reach cloud server: failed to send the request (" +
+                      server.base_url(c.listener) + "/trainers/index.json): " + c.cause);
+    }
+    for (const char* listener : {"wrong_host", "expired", "self_signed", "https"})
+        EXPECT_TRUE(requests_on(server, listener).empty()) << listener;
 }
 
 TEST(FetchCloudIndex, PlainHttpAddressIsRefused) {
@@ -294,6 +330,59 @@ TEST(FetchCloudIndex, SlowCommandHoldsUpNoOther) {
     EXPECT_TRUE(shared->fast_first);
 }
 
+std::size_t process_threads() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+    return count;
+}
+
+TEST(FetchCloudIndex, ManyCommandsAtOnceWaitTheirTurn) {
+    CatalogueServer server(json{{kIndexPath, {{"body", kMinimalIndex}, {"hold", true}}}});
+    const ClientOptions options = options_for(server);
+    const RuntimeCounters idle = runtime_counters();  // the run time's threads are counted in
+    EXPECT_EQ(idle.threads, kWorkerThreads + 1);
+    const std::size_t threads_before = process_threads();
+
+    constexpr std::size_t kCommands = 100;
+    struct Shared {
+        std::mutex mutex;
+        std::size_t answered = 0;
+        std::size_t succeeded = 0;
+        std::promise<void> all;
+    };
+    auto shared = std::make_shared<Shared>();
+    for (std::size_t i = 0; i < kCommands; ++i) {
+        fetch_cloud_index(options, [shared](Result<records::CloudIndexResponse> result) {
+            std::lock_guard lock(shared->mutex);
+            if (result) ++shared->succeeded;
+            if (++shared->answered == kCommands) shared->all.set_value();
+        });
+    }
+
+    // The first transfers reach the server, which holds them; every other waits its turn.
+    EXPECT_EQ(server.requests(kMaxTransfers, 20s).size(), kMaxTransfers);
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    RuntimeCounters busy = runtime_counters();
+    while (busy.transfers_waiting != kCommands - kMaxTransfers && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+        busy = runtime_counters();
+    }
+    EXPECT_EQ(busy.transfers_running, kMaxTransfers);
+    EXPECT_EQ(busy.transfers_waiting, kCommands - kMaxTransfers);
+    EXPECT_EQ(busy.threads, idle.threads);
+    EXPECT_EQ(server.requests().size(), kMaxTransfers);
+    // At most one name-resolving thread of libcurl's for each running transfer.
+    EXPECT_LE(process_threads(), threads_before + kMaxTransfers);
+
+    server.release();
+    ASSERT_EQ(shared->all.get_future().wait_for(60s), std::future_status::ready);
+    EXPECT_EQ(shared->succeeded, kCommands);
+    EXPECT_EQ(server.requests(kCommands).size(), kCommands);
+    const RuntimeCounters after = runtime_counters();
+    EXPECT_EQ(after.transfers_running, 0u);
+    EXPECT_EQ(after.transfers_waiting, 0u);
+}
+
 struct TrainerCase {
     const char* name;
     std::string game_id;
@@ -333,7 +422,8 @@ const TrainerCase kTrainerCases[] = {
      "error: Failed to parse trainer JSON: failed to decode the response body"},
     {"SendFailureShowsTheIdUnencoded", "a/b?c", {{"body", kTrainer}}, "",
      "error: Failed to download trainer a/b?c: failed to send the request "
-     "({base}/trainers/a%2Fb%3Fc.json)",
+     "({base}/trainers/a%2Fb%3Fc.json): SSL: no alternative certificate subject name matches "
+     "target host name '127.0.0.1'",
      "wrong_host"},
 };
 
@@ -395,6 +485,8 @@ const ReplyCase kSubmitCases[] = {
     {"MalformedUtf8IsReplaced", {{kSubmitPath, {{"body_hex", "6fff6b"}}}}, "o\uFFFDk"},
     {"FailedStatus", {{kSubmitPath, {{"status", 500}}}},
      "error: Submission failed (HTTP 500 Internal Server Error)"},
+    {"BodyOverTheCapIsTheBareDescription", {{kSubmitPath, {{"repeat", {"x", kCap + 1}}, {"gzip", true}}}},
+     "error: response larger than 32 MiB"},
     {"UnreadableBodyIsTheBareDescription",
      {{kSubmitPath, {{"body", "accepted"}, {"sent_early", 3}, {"truncate", true}}}},
      "error: failed to read the response body"},

@@ -5,35 +5,45 @@
 #include <chrono>
 #include <future>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
 namespace pv::cloud {
 namespace {
 
-TEST(PostTask, RunsTasksInOrderOnOneThreadOfItsOwn) {
+TEST(PostTask, RunsEveryTaskOnAFewThreadsOfItsOwn) {
     std::mutex mutex;
-    std::vector<int> order;
-    std::vector<std::thread::id> threads;
+    std::set<int> ran;
+    std::set<std::thread::id> threads;
     std::promise<void> all_done;
-    constexpr int kTasks = 50;
+    constexpr int kTasks = 200;
     for (int i = 0; i < kTasks; ++i) {
         post_task([&, i] {
             std::lock_guard lock(mutex);
-            order.push_back(i);
-            threads.push_back(std::this_thread::get_id());
-            if (i == kTasks - 1) all_done.set_value();
+            ran.insert(i);
+            threads.insert(std::this_thread::get_id());
+            if (ran.size() == kTasks) all_done.set_value();
         });
     }
     ASSERT_EQ(all_done.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
 
     std::lock_guard lock(mutex);
-    ASSERT_EQ(order.size(), static_cast<std::size_t>(kTasks));
-    for (int i = 0; i < kTasks; ++i) EXPECT_EQ(order[static_cast<std::size_t>(i)], i);
-    for (const auto& id : threads) {
-        EXPECT_EQ(id, threads.front());
-        EXPECT_NE(id, std::this_thread::get_id());
-    }
+    EXPECT_LE(threads.size(), kWorkerThreads);
+    EXPECT_EQ(threads.count(std::this_thread::get_id()), 0u);
+    EXPECT_EQ(runtime_counters().threads, kWorkerThreads + 1);
+}
+
+TEST(PostTask, ATaskThatWaitsHoldsUpNoOther) {
+    // The first task waits for the second, which runs only if another thread takes it.
+    std::promise<void> second_ran;
+    std::promise<bool> first_saw_it;
+    post_task([&] {
+        first_saw_it.set_value(second_ran.get_future().wait_for(std::chrono::seconds(20)) ==
+                               std::future_status::ready);
+    });
+    post_task([&] { second_ran.set_value(); });
+    EXPECT_TRUE(first_saw_it.get_future().get());
 }
 
 TEST(PostTask, AThrowingTaskLeavesTheRunTimeWorking) {

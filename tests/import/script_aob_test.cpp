@@ -31,16 +31,61 @@ TEST(FindScriptAob, TakesTheByteListOfTheFirstCallThatHasOne) {
         {"aobscanregion(x, game.exe+(10), game.exe+20, 90 90)", "90 90"},
         // Case folds as Unicode folds it, and Unicode white space counts as white space.
         {"AobScan\u00A0(x,\u00A048 8B\u2003)", "48 8B"},
-        {"aob\u017Fcan(x, 90)", "90"},
+        {"aob\u017Fcan(x, 90 90)", "90 90"},
         // A call inside another's argument is a call of its own; an unclosed one gives nothing.
         {"aobscan(x, aobscan(y, 90 91))", "90 91"},
-        {"aobscanmodule(x, (m), 92)", "92"},
-        {"aobscan(x, 90 90\naobscan(y, 91)", "91"},
+        {"aobscanmodule(x, (m), 92 93)", "92 93"},
+        {"aobscan(x, 90 90\naobscan(y, 91 92)", "91 92"},
         {"aobscan(x,)", std::nullopt},
         {"aobscan(x, 90 90", std::nullopt},
         {"aobscanmodule(x, game.exe, \"+W\")", std::nullopt},
         {"alloc(newmem,$1000)\nnewmem:\n  jmp return", std::nullopt},
         {"", std::nullopt},
+    };
+    for (const AobCase& c : cases) {
+        SCOPED_TRACE(c.script);
+        EXPECT_EQ(find_script_aob(c.script), c.aob);
+    }
+}
+
+TEST(FindScriptAob, ALoneNumberIsNoByteList) {
+    const AobCase cases[] = {
+        // The result index after a quoted pattern, and a single byte, are no patterns.
+        {"lua_aobscan(moduleName,\"8D 4A FA 48\",1)", std::nullopt},
+        {"aobscan(x, 90)", std::nullopt},
+        {"aobscanmodule(x, game.exe, 7)", std::nullopt},
+        {"aobscanmodule(x, m, 90 90, 1)", "90 90"},
+        // Two bytes, however they are written, are a byte list.
+        {"aobscan(x, 9090)", "90 90"},
+        {"aobscan(x, ?? 90)", "?? 90"},
+        {"aobscan(x, * *)", "?? ??"},
+        // A single digit counts as no byte, yet stands in a list of others as written.
+        {"aobscan(x, 9 90)", std::nullopt},
+        {"aobscan(x, 9 90 91)", "9 90 91"},
+    };
+    for (const AobCase& c : cases) {
+        SCOPED_TRACE(c.script);
+        EXPECT_EQ(find_script_aob(c.script), c.aob);
+    }
+}
+
+TEST(FindScriptAob, CallsInsideCommentsAreNotRead) {
+    const AobCase cases[] = {
+        {"//aobScan(old, 90 90)\naobscan(live, 91 91)", "91 91"},
+        {"aobscan(x, 48 8B) // aobscan(y, 91 91)", "48 8B"},
+        {"{ aobScanRegion(old, 0, 1000, 90 90) }\naobscanmodule(live, m, 92 92)", "92 92"},
+        {"(* aobscan(old, 90 90) *) aobscan(live, 93 93)", "93 93"},
+        {"{ unclosed\naobscan(x, 90 90)", std::nullopt},
+        {"(* unclosed\naobscan(x, 90 90)", std::nullopt},
+        {"//aobscanmodule(x, m, 90 90)\n//aobscan(y, 91 91)", std::nullopt},
+        // Each kind of comment holds the others' marks as text.
+        {"// { \naobscan(x, 90 91) }", "90 91"},
+        {"{ // } aobscan(x, 90 92)", "90 92"},
+        // A comment inside the byte list counts as a blank between its bytes.
+        {"aobscan(x, 48 8B{skip}05 //tail\n)", "48 8B 05"},
+        {"aobscan(x, 48 8B {this is no byte list} 05)", "48 8B   05"},
+        // Line breaks of either kind end a line comment.
+        {"// aobscan(a, 90 90)\raobscan(b, 94 94)", "94 94"},
     };
     for (const AobCase& c : cases) {
         SCOPED_TRACE(c.script);
