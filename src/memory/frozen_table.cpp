@@ -54,22 +54,22 @@ struct FrozenTable::State {
     }
 };
 
+void FrozenTable::run_pass(State& state) {
+    std::lock_guard lock(state.mutex);
+    // A table destroyed while this pass waited for the lock is not written any more.
+    if (!state.running.load() || state.broken) return;
+    try {
+        for (const auto& [id, value] : state.entries)
+            static_cast<void>(state.access.write_memory(value.pid, value.address, value.bytes));
+    } catch (...) {
+        // An escaped failure would end the process; it breaks the table instead.
+        state.broken = true;
+    }
+}
+
 void FrozenTable::write_passes(const std::shared_ptr<State>& state) {
     while (state->running.load()) {
-        {
-            std::lock_guard lock(state->mutex);
-            // A table destroyed while this pass waited for the lock is not written any more.
-            if (!state->running.load()) break;
-            if (!state->broken) {
-                try {
-                    for (const auto& [id, value] : state->entries)
-                        static_cast<void>(state->access.write_memory(value.pid, value.address, value.bytes));
-                } catch (...) {
-                    // An escaped failure would end the process; it breaks the table instead.
-                    state->broken = true;
-                }
-            }
-        }
+        run_pass(*state);
         std::this_thread::sleep_for(freeze_pause);
     }
 }
@@ -94,9 +94,17 @@ std::string float_repr(float value) {
     return {text, result.ptr};
 }
 
-FrozenTable::FrozenTable(const ProcessAccess& access) : state_(std::make_shared<State>(access)) {
-    std::thread(write_passes, state_).detach();
+FrozenTable::FrozenTable(const ProcessAccess& access) : FrozenTable(access, true) {}
+
+FrozenTable::FrozenTable(const ProcessAccess& access, bool start_writer) : state_(std::make_shared<State>(access)) {
+    if (start_writer) std::thread(write_passes, state_).detach();
 }
+
+std::unique_ptr<FrozenTable> FrozenTable::without_writer(const ProcessAccess& access) {
+    return std::unique_ptr<FrozenTable>(new FrozenTable(access, false));
+}
+
+void FrozenTable::write_pass() { run_pass(*state_); }
 
 FrozenTable::~FrozenTable() {
     state_->running.store(false);

@@ -47,9 +47,17 @@ public:
     // Copies of every entry, in no particular order.
     std::vector<records::FrozenValue> list() const;
 
+    // A table with no writer thread: its passes run only when write_pass is called (tests and
+    // benchmarks that look at what one pass does).
+    static std::unique_ptr<FrozenTable> without_writer(const ProcessAccess& access);
+    // Runs one writer pass on the calling thread, as the writer does before each pause.
+    void write_pass();
+
 private:
     struct State;
+    FrozenTable(const ProcessAccess& access, bool start_writer);
     static void write_passes(const std::shared_ptr<State>& state);
+    static void run_pass(State& state);
 
     std::shared_ptr<State> state_;
 };
