@@ -144,6 +144,14 @@ public:
         if (armed) throw std::runtime_error("write failed");
         return fake_.write_memory(pid, at, bytes);
     }
+    void write_ranges(std::uint32_t pid, std::span<const WriteRange> ranges,
+                      std::span<std::uint8_t> ok) const override {
+        if (armed) throw std::runtime_error("write failed");
+        fake_.write_ranges(pid, ranges, ok);
+    }
+    std::optional<std::uint64_t> process_identity(std::uint32_t pid) const override {
+        return fake_.process_identity(pid);
+    }
     bool enable_debug_privilege() const override { return false; }
 
 private:
