@@ -40,13 +40,13 @@ std::uint64_t entry_address(const TargetProcess& process, std::uint64_t k) {
 
 void freeze_all(FrozenTable& table, const TargetProcess& process) {
     for (std::uint64_t k = 0; k < entries; ++k)
-        table.freeze_int32("cheat-" + std::to_string(k), process.pid(), entry_address(process, k),
+        table.freeze_int32(system_process_access(), "cheat-" + std::to_string(k), process.pid(), entry_address(process, k),
                            static_cast<std::int32_t>(k));
 }
 
 // One writer pass over 1,000 entries of one live process.
 void BM_FreezerPass(benchmark::State& state) {
-    const auto table = FrozenTable::without_writer(system_process_access());
+    const auto table = FrozenTable::without_writer();
     freeze_all(*table, target());
     for (auto _ : state) table->write_pass();
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(entries));
@@ -55,10 +55,10 @@ BENCHMARK(BM_FreezerPass)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One freeze command's work: a new entry and its first write.
 void BM_Freeze(benchmark::State& state) {
-    const auto table = FrozenTable::without_writer(system_process_access());
+    const auto table = FrozenTable::without_writer();
     std::uint64_t k = 0;
     for (auto _ : state) {
-        table->freeze_int32("cheat-" + std::to_string(k), target().pid(), entry_address(target(), k % entries), 1);
+        table->freeze_int32(system_process_access(), "cheat-" + std::to_string(k), target().pid(), entry_address(target(), k % entries), 1);
         ++k;
     }
 }
@@ -66,7 +66,7 @@ BENCHMARK(BM_Freeze)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // A writer pass over 1,000 entries whose process has ended.
 void BM_FreezerPassAfterExit(benchmark::State& state) {
-    const auto table = FrozenTable::without_writer(system_process_access());
+    const auto table = FrozenTable::without_writer();
     const auto gone = start_target();
     freeze_all(*table, *gone);
     gone->finish();
