@@ -4,6 +4,7 @@
 #include <atomic>
 #include <bit>
 #include <charconv>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -29,10 +30,6 @@ std::uint64_t fresh_seed() {
     std::random_device device;
     return (static_cast<std::uint64_t>(device()) << 32) ^ device();
 }
-
-} // namespace
-
-namespace {
 
 // One frozen value with what the writer needs to know about it.
 struct Entry {
@@ -108,8 +105,9 @@ struct FrozenTable::State {
         for (const auto& [id, entry] : entries)
             if (entry->identity && !entry->gone.load()) live.push_back(entry);
         std::sort(live.begin(), live.end(), [](const auto& a, const auto& b) {
-            return std::tuple(a->access, a->value.pid, *a->identity, a->value.address) <
-                   std::tuple(b->access, b->value.pid, *b->identity, b->value.address);
+            if (a->access != b->access) return std::less<const ProcessAccess*>{}(a->access, b->access);
+            return std::tuple(a->value.pid, *a->identity, a->value.address) <
+                   std::tuple(b->value.pid, *b->identity, b->value.address);
         });
         groups.clear();
         for (auto& entry : live) {
