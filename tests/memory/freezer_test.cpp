@@ -519,7 +519,8 @@ std::unique_ptr<testing::TargetProcess> start_fixed_target_at(std::uint32_t pid)
 
 TEST(FreezerInTarget, AnEntryNeverWritesIntoANewProcessWithTheSamePid) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to choose the pid of the next process";
-    if (::access("/usr/bin/setarch", X_OK) != 0) GTEST_SKIP() << "needs setarch to start a process without address randomisation";
+    if (::access("/usr/bin/setarch", X_OK) != 0)
+        GTEST_SKIP() << "needs setarch to start a process without address randomisation";
     const ProcessAccess& access = system_process_access();
     const auto table = FrozenTable::without_writer();
     auto first = start_fixed_target();
