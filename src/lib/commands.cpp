@@ -218,21 +218,21 @@ Answer revert_aob_patch_cmd(const Services& s, const ArgReader& in) {
         pid, record);
 }
 
-Answer freeze_value_int32_cmd(const Services&, const ArgReader& in) {
+Answer freeze_value_int32_cmd(const Services& s, const ArgReader& in) {
     return with_args<Answer>(
         in,
         [&](std::string key, std::uint32_t p, std::uint64_t at, std::int32_t value) {
-            memory::freeze_value_int32(std::move(key), p, at, value);
+            memory::freeze_value_int32(*s.access, std::move(key), p, at, value);
             return json_bool(true);
         },
         id, pid, address, int32_value);
 }
 
-Answer freeze_value_float_cmd(const Services&, const ArgReader& in) {
+Answer freeze_value_float_cmd(const Services& s, const ArgReader& in) {
     return with_args<Answer>(
         in,
         [&](std::string key, std::uint32_t p, std::uint64_t at, float value) {
-            memory::freeze_value_float(std::move(key), p, at, value);
+            memory::freeze_value_float(*s.access, std::move(key), p, at, value);
             return json_bool(true);
         },
         id, pid, address, float_value);

@@ -12,7 +12,7 @@ namespace {
 // no table, and the next use tries again.
 FrozenTable* process_table() {
     try {
-        static FrozenTable* const table = new FrozenTable(system_process_access());
+        static FrozenTable* const table = new FrozenTable();
         return table;
     } catch (const std::exception&) {
         return nullptr;
@@ -21,12 +21,14 @@ FrozenTable* process_table() {
 
 } // namespace
 
-void freeze_value_int32(std::string id, std::uint32_t pid, std::uint64_t address, std::int32_t value) {
-    if (FrozenTable* table = process_table()) table->freeze_int32(std::move(id), pid, address, value);
+void freeze_value_int32(const ProcessAccess& access, std::string id, std::uint32_t pid, std::uint64_t address,
+                        std::int32_t value) {
+    if (FrozenTable* table = process_table()) table->freeze_int32(access, std::move(id), pid, address, value);
 }
 
-void freeze_value_float(std::string id, std::uint32_t pid, std::uint64_t address, float value) {
-    if (FrozenTable* table = process_table()) table->freeze_float(std::move(id), pid, address, value);
+void freeze_value_float(const ProcessAccess& access, std::string id, std::uint32_t pid, std::uint64_t address,
+                        float value) {
+    if (FrozenTable* table = process_table()) table->freeze_float(access, std::move(id), pid, address, value);
 }
 
 bool unfreeze_value(std::string_view id) {

@@ -62,6 +62,12 @@ struct GatherRange {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// One range of a batched write: the bytes to put at `address`.
+struct WriteRange {
+    std::uint64_t address = 0;
+    std::span<const std::uint8_t> bytes;
+};
+
 // The operations on other processes. Each call opens what it needs and closes it before it
 // returns; no state is kept between calls, so every method may run on any thread at once.
 class ProcessAccess {
@@ -97,6 +103,17 @@ public:
     // allows; true only when every byte was written.
     virtual bool write_memory(std::uint32_t pid, std::uint64_t address,
                               std::span<const std::uint8_t> bytes) const = 0;
+
+    // Which process has `pid` now: a number that differs between two processes that held the
+    // same pid one after the other (the start or creation time). None when no process has that
+    // pid or it cannot be asked.
+    virtual std::optional<std::uint64_t> process_identity(std::uint32_t pid) const = 0;
+
+    // Writes every range as write_memory would, checking the process's mappings once for all
+    // of them. ok[i] is set to 1 when range i was written whole, else 0; when ok.size() is not
+    // ranges.size(), nothing is written and every ok[i] is 0.
+    virtual void write_ranges(std::uint32_t pid, std::span<const WriteRange> ranges,
+                              std::span<std::uint8_t> ok) const = 0;
 
     // Asks for the right to open other users' processes; answers whether the request itself
     // went through (not whether the right was granted).

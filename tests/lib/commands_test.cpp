@@ -2,6 +2,7 @@
 
 #include "import/ce_table.hpp"
 #include "memory/fake_process.hpp"
+#include "memory/freezer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,11 @@ protected:
         std::string answer = reply->wait();
         EXPECT_EQ(reply->count(), 1) << name;
         return answer;
+    }
+
+    // The process-wide freezer writes through the fake: nothing of it may stay frozen after it.
+    ~Dispatch() override {
+        for (const auto& frozen : memory::list_frozen()) memory::unfreeze_value(frozen.id);
     }
 
     FakeProcess process_;
@@ -263,6 +269,21 @@ TEST_F(Dispatch, FrozenValuesAreListedAndReleasedByTheirId) {
     EXPECT_EQ(send("unfreeze_value_cmd", R"({"id":"dispatch-test"})"), "ok: false");
 }
 
+TEST_F(Dispatch, FreezesWriteThroughTheGivenProcessAccess) {
+    EXPECT_EQ(send("freeze_value_int32_cmd", R"({"id":"hp","pid":4242,"address":65568,"value":777})"), "ok: true");
+    EXPECT_EQ(send("freeze_value_float_cmd", R"({"id":"speed","pid":4242,"address":65572,"value":1.5})"), "ok: true");
+    const auto held = [&] {
+        return process_.peek(base + 0x20, 8) == std::vector<std::uint8_t>{0x09, 0x03, 0, 0, 0, 0, 0xC0, 0x3F};
+    };
+    EXPECT_TRUE(held());
+    process_.poke<std::uint64_t>(base + 0x20, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!held() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(held()) << "the writer puts the values back";
+    EXPECT_EQ(send("unfreeze_value_cmd", R"({"id":"hp"})"), "ok: true");
+    EXPECT_EQ(send("unfreeze_value_cmd", R"({"id":"speed"})"), "ok: true");
+}
+
 TEST_F(Dispatch, TheImportsErrorTextIsPassedOnUnchanged) {
     const char* xml = "<CheatTable><CheatEntries></CheatTable>";
     const auto expected = import::parse_ce_table(xml, "broken.CT");
@@ -299,8 +320,8 @@ TEST_F(Dispatch, CatalogueCommandsAnswerFromTheirTaskArgumentErrorsIncluded) {
 } // namespace pv::lib
 
 // The freeze commands start the process-wide freezer, whose writer thread runs until the process
-// ends and writes through the system's process access: the test ends the process the way the
-// program does, without running the destructors of objects that thread may still use.
+// ends: the test ends the process the way the program does, without running the destructors of
+// objects that thread may still use.
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     const int status = RUN_ALL_TESTS();

@@ -66,6 +66,9 @@ public:
     void set_writes_fail(bool fail) { writes_fail_ = fail; }
     // The process is gone: every operation on its pid fails.
     void set_exited(bool exited) { exited_ = exited; }
+    // The pid now names another process (a new identity) with the same regions and bytes, as
+    // when a game is started again and gets the pid of an ended one.
+    void start_again() { ++identity_; }
 
     void set_processes(std::vector<records::ProcessInfo> processes) {
         std::lock_guard lock(mutex_);
@@ -79,6 +82,10 @@ public:
     std::uint32_t pid() const { return pid_; }
     std::size_t write_count() const { return writes_; }
     std::size_t read_call_count() const { return read_calls_; }
+    // Calls of process_identity, and of write_memory and write_ranges (each checks the
+    // mappings once).
+    std::size_t identity_query_count() const { return identity_queries_; }
+    std::size_t mapping_check_count() const { return mapping_checks_; }
 
     std::vector<records::ProcessInfo> list_processes() const override {
         std::lock_guard lock(mutex_);
@@ -141,13 +148,25 @@ public:
 
     bool write_memory(std::uint32_t pid, std::uint64_t address,
                       std::span<const std::uint8_t> bytes) const override {
+        ++mapping_checks_;
         std::lock_guard lock(mutex_);
-        if (!alive(pid) || writes_fail_) return false;
-        Region* region = const_cast<FakeProcess*>(this)->find(address, bytes.size());
-        if (region == nullptr) return false;
-        std::memcpy(region->bytes.data() + (address - region->info.base), bytes.data(), bytes.size());
-        ++writes_;
-        return true;
+        return write_one(pid, address, bytes);
+    }
+
+    void write_ranges(std::uint32_t pid, std::span<const WriteRange> ranges,
+                      std::span<std::uint8_t> ok) const override {
+        ++mapping_checks_;
+        std::lock_guard lock(mutex_);
+        std::fill(ok.begin(), ok.end(), std::uint8_t{0});
+        if (ok.size() != ranges.size()) return;
+        for (std::size_t i = 0; i < ranges.size(); ++i)
+            ok[i] = write_one(pid, ranges[i].address, ranges[i].bytes) ? 1 : 0;
+    }
+
+    std::optional<std::uint64_t> process_identity(std::uint32_t pid) const override {
+        ++identity_queries_;
+        if (!alive(pid)) return std::nullopt;
+        return identity_.load();
     }
 
     bool enable_debug_privilege() const override { return true; }
@@ -162,6 +181,16 @@ private:
     };
 
     bool alive(std::uint32_t pid) const { return pid == pid_ && !exited_; }
+
+    // Called with the lock held.
+    bool write_one(std::uint32_t pid, std::uint64_t address, std::span<const std::uint8_t> bytes) const {
+        if (!alive(pid) || writes_fail_) return false;
+        Region* region = const_cast<FakeProcess*>(this)->find(address, bytes.size());
+        if (region == nullptr) return false;
+        std::memcpy(region->bytes.data() + (address - region->info.base), bytes.data(), bytes.size());
+        ++writes_;
+        return true;
+    }
 
     // The region holding all of [address, address + size), or null.
     Region* find(std::uint64_t address, std::size_t size) {
@@ -212,6 +241,9 @@ private:
     std::atomic<bool> exited_{false};
     mutable std::atomic<std::size_t> writes_{0};
     mutable std::atomic<std::size_t> read_calls_{0};
+    std::atomic<std::uint64_t> identity_{1};
+    mutable std::atomic<std::size_t> identity_queries_{0};
+    mutable std::atomic<std::size_t> mapping_checks_{0};
 };
 
 } // namespace pv::memory::testing

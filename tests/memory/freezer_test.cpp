@@ -5,11 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <time.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
 #include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <stdexcept>
@@ -75,9 +82,9 @@ protected:
 };
 
 TEST_F(FrozenTableTest, FreezeWritesAtOnceAndKeepsWriting) {
-    FrozenTable table(fake);
+    FrozenTable table;
     EXPECT_TRUE(table.list().empty());
-    table.freeze_int32("hp", fake.pid(), address, 999);
+    table.freeze_int32(fake, "hp", fake.pid(), address, 999);
     EXPECT_EQ(read_int(), 999);
     for (std::int32_t change : {1, 2, 3}) {
         fake.poke<std::int32_t>(address, change);
@@ -86,10 +93,10 @@ TEST_F(FrozenTableTest, FreezeWritesAtOnceAndKeepsWriting) {
 }
 
 TEST_F(FrozenTableTest, OneEntryPerIdAndUnfreezeRestoresNothing) {
-    FrozenTable table(fake);
-    table.freeze_int32("hp", fake.pid(), address, 5);
-    table.freeze_float("hp", fake.pid(), address + 8, 1.5f);
-    table.freeze_int32("ammo", fake.pid() + 1, address + 16, -5);
+    FrozenTable table;
+    table.freeze_int32(fake, "hp", fake.pid(), address, 5);
+    table.freeze_float(fake, "hp", fake.pid(), address + 8, 1.5f);
+    table.freeze_int32(fake, "ammo", fake.pid() + 1, address + 16, -5);
     auto entries = table.list();
     ASSERT_EQ(entries.size(), 2u);
     if (entries[0].id != "hp") std::swap(entries[0], entries[1]);
@@ -109,11 +116,11 @@ TEST_F(FrozenTableTest, OneEntryPerIdAndUnfreezeRestoresNothing) {
 }
 
 TEST_F(FrozenTableTest, FailedWritesKeepTheEntryAndAreRetried) {
-    FrozenTable table(fake);
+    FrozenTable table;
     fake.set_writes_fail(true);
-    table.freeze_int32("hp", fake.pid(), address, 42);
-    // A process that is gone (another pid here) stays listed and is retried on every pass.
-    table.freeze_int32("gone", fake.pid() + 7, address, 1);
+    table.freeze_int32(fake, "hp", fake.pid(), address, 42);
+    // An entry for a pid that no process has (another pid here) stays listed.
+    table.freeze_int32(fake, "gone", fake.pid() + 7, address, 1);
     EXPECT_EQ(table.list().size(), 2u);
     EXPECT_EQ(read_int(), 0);
     fake.set_writes_fail(false);
@@ -121,6 +128,195 @@ TEST_F(FrozenTableTest, FailedWritesKeepTheEntryAndAreRetried) {
     fake.poke<std::int32_t>(address, 0);
     EXPECT_TRUE(eventually([&] { return read_int() == 42; }));
     EXPECT_EQ(table.list().size(), 2u);
+}
+
+// How the pid of an entry comes to name a process other than the one it was frozen for.
+struct Replacement {
+    const char* name;
+    std::function<void(FakeProcess&)> before_freeze;
+    std::function<void(FakeProcess&)> after_freeze;
+};
+
+void PrintTo(const Replacement& r, std::ostream* os) { *os << r.name; }
+
+class FrozenTableReplacedProcess : public ::testing::TestWithParam<Replacement> {};
+
+TEST_P(FrozenTableReplacedProcess, StopsWritingAndStaysListed) {
+    constexpr std::uint64_t at = 0x2000;
+    FakeProcess fake;
+    fake.add_region(0x1000, 0x4000);
+    const auto table = FrozenTable::without_writer();
+    GetParam().before_freeze(fake);
+    table->freeze_int32(fake, "hp", fake.pid(), at, 424242);
+    GetParam().after_freeze(fake);
+    // The new process at the pid has a value of its own there.
+    fake.poke<std::int32_t>(at, 7);
+    table->freeze_int32(fake, "mp", fake.pid(), at + 4, 99);
+    for (int pass = 0; pass < 3; ++pass) table->write_pass();
+    EXPECT_EQ(fake.peek(at, 4), int32_bytes(7));
+    EXPECT_EQ(fake.peek(at + 4, 4), int32_bytes(99)) << "an entry made for the new process is written";
+    const auto listed = table->list();
+    EXPECT_EQ(listed.size(), 2u);
+    EXPECT_TRUE(std::any_of(listed.begin(), listed.end(), [](const auto& e) { return e.id == "hp"; }));
+    EXPECT_TRUE(table->unfreeze("hp"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FrozenTable, FrozenTableReplacedProcess,
+    ::testing::Values(Replacement{"started_again_after_the_freeze", [](FakeProcess&) {},
+                                  [](FakeProcess& f) { f.start_again(); }},
+                      Replacement{"started_after_a_freeze_of_no_process", [](FakeProcess& f) { f.set_exited(true); },
+                                  [](FakeProcess& f) {
+                                      f.set_exited(false);
+                                      f.start_again();
+                                  }}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(FrozenTableTest, AnEntryKeepsBeingWrittenWhileItsProcessIsTheSame) {
+    const auto table = FrozenTable::without_writer();
+    table->freeze_int32(fake, "hp", fake.pid(), address, 424242);
+    for (const std::int32_t change : {1, 2, 3}) {
+        fake.poke<std::int32_t>(address, change);
+        table->write_pass();
+        EXPECT_EQ(read_int(), 424242) << change;
+    }
+}
+
+// What one pass asks of each process: its identity once and its mappings once, for all of its
+// entries; nothing at all for entries whose process was replaced or never existed.
+TEST(FrozenTablePasses, CheckEachProcessOnceAndNothingForGoneOnes) {
+    FakeProcess game(100);
+    FakeProcess other(200);
+    game.add_region(0x10000, 0x10000);
+    other.add_region(0x10000, 0x1000);
+    const auto table = FrozenTable::without_writer();
+    for (std::uint64_t k = 0; k < 1000; ++k)
+        table->freeze_int32(game, "game-" + std::to_string(k), game.pid(), 0x10000 + 16 * k, 1);
+    for (std::uint64_t k = 0; k < 10; ++k)
+        table->freeze_int32(other, "other-" + std::to_string(k), other.pid(), 0x10000 + 16 * k, 2);
+    for (std::uint64_t k = 0; k < 5; ++k)
+        table->freeze_int32(game, "nobody-" + std::to_string(k), 999, 0x10000, 3);
+
+    struct Counts {
+        std::size_t game_identity, game_mappings, game_writes, other_identity, other_mappings;
+    };
+    const auto counts = [&] {
+        return Counts{game.identity_query_count(), game.mapping_check_count(), game.write_count(),
+                      other.identity_query_count(), other.mapping_check_count()};
+    };
+    const auto pass = [&] {
+        const Counts before = counts();
+        table->write_pass();
+        const Counts after = counts();
+        return Counts{after.game_identity - before.game_identity, after.game_mappings - before.game_mappings,
+                      after.game_writes - before.game_writes, after.other_identity - before.other_identity,
+                      after.other_mappings - before.other_mappings};
+    };
+
+    Counts one = pass();
+    EXPECT_EQ(one.game_identity, 1u);
+    EXPECT_EQ(one.game_mappings, 1u);
+    EXPECT_EQ(one.game_writes, 1000u);
+    EXPECT_EQ(one.other_identity, 1u);
+    EXPECT_EQ(one.other_mappings, 1u);
+
+    game.start_again();
+    one = pass();
+    EXPECT_EQ(one.game_identity, 1u) << "the pass that finds the game replaced";
+    EXPECT_EQ(one.game_mappings, 0u);
+    for (int later = 0; later < 2; ++later) {
+        one = pass();
+        EXPECT_EQ(one.game_identity + one.game_mappings + one.game_writes, 0u) << "a later pass";
+        EXPECT_EQ(one.other_mappings, 1u);
+    }
+    EXPECT_EQ(table->list().size(), 1015u);
+}
+
+// Lets the test hold the writer inside its write of the fake's entries.
+class HeldAccess final : public ProcessAccess {
+public:
+    explicit HeldAccess(FakeProcess& fake) : fake_(fake) {}
+
+    // The next batched write waits inside until release().
+    void hold() {
+        std::lock_guard lock(mutex_);
+        held_ = true;
+    }
+    bool wait_until_inside() {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return inside_; });
+    }
+    void release() {
+        std::lock_guard lock(mutex_);
+        held_ = false;
+        changed_.notify_all();
+    }
+
+    std::vector<records::ProcessInfo> list_processes() const override { return {}; }
+    std::vector<records::ModuleInfo> get_modules(std::uint32_t) const override { return {}; }
+    std::vector<MemoryRegion> list_memory_regions(std::uint32_t pid) const override {
+        return fake_.list_memory_regions(pid);
+    }
+    std::size_t read_into(std::uint32_t pid, std::uint64_t at, std::span<std::uint8_t> out) const override {
+        return fake_.read_into(pid, at, out);
+    }
+    void read_gather(std::uint32_t pid, std::span<const GatherRange> r, std::span<std::uint8_t> out,
+                     std::span<std::uint8_t> ok) const override {
+        fake_.read_gather(pid, r, out, ok);
+    }
+    bool write_memory(std::uint32_t pid, std::uint64_t at, std::span<const std::uint8_t> bytes) const override {
+        return fake_.write_memory(pid, at, bytes);
+    }
+    void write_ranges(std::uint32_t pid, std::span<const WriteRange> ranges,
+                      std::span<std::uint8_t> ok) const override {
+        {
+            std::unique_lock lock(mutex_);
+            inside_ = held_;
+            changed_.notify_all();
+            changed_.wait(lock, [&] { return !held_; });
+            inside_ = false;
+        }
+        fake_.write_ranges(pid, ranges, ok);
+    }
+    std::optional<std::uint64_t> process_identity(std::uint32_t pid) const override {
+        return fake_.process_identity(pid);
+    }
+    bool enable_debug_privilege() const override { return false; }
+
+private:
+    FakeProcess& fake_;
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    bool held_ = false;
+    mutable bool inside_ = false;
+};
+
+TEST_F(FrozenTableTest, CommandsDoNotWaitForAWriteInFlightButAnUnfreezeEndsIt) {
+    HeldAccess access(fake);
+    FrozenTable table;
+    table.freeze_int32(access, "hp", fake.pid(), address, 1);
+    table.freeze_int32(access, "mp", fake.pid(), address + 4, 2);
+    access.hold();
+    ASSERT_TRUE(access.wait_until_inside());
+
+    // The writer is inside its write: a list and a freeze of a new id answer all the same.
+    auto others = std::async(std::launch::async, [&] {
+        table.freeze_int32(access, "ammo", fake.pid(), address + 8, 3);
+        return table.list().size();
+    });
+    const bool answered = others.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    EXPECT_TRUE(answered);
+    // An unfreeze returns only after that write, and the entry is never written again.
+    auto unfrozen = std::async(std::launch::async, [&] { return table.unfreeze("hp"); });
+    access.release();
+    EXPECT_EQ(others.get(), 3u);
+    EXPECT_TRUE(unfrozen.get());
+    fake.poke<std::int32_t>(address, 50);
+    fake.poke<std::int32_t>(address + 4, 50);
+    EXPECT_TRUE(eventually([&] { return read_int(address + 4) == 2; }));
+    const std::size_t queries = fake.identity_query_count();
+    EXPECT_TRUE(eventually([&] { return fake.identity_query_count() >= queries + 2; }));
+    EXPECT_EQ(read_int(), 50);
 }
 
 // Throws from a write once armed, as a failing holder of the table's lock would.
@@ -144,15 +340,23 @@ public:
         if (armed) throw std::runtime_error("write failed");
         return fake_.write_memory(pid, at, bytes);
     }
+    void write_ranges(std::uint32_t pid, std::span<const WriteRange> ranges,
+                      std::span<std::uint8_t> ok) const override {
+        if (armed) throw std::runtime_error("write failed");
+        fake_.write_ranges(pid, ranges, ok);
+    }
+    std::optional<std::uint64_t> process_identity(std::uint32_t pid) const override {
+        return fake_.process_identity(pid);
+    }
     bool enable_debug_privilege() const override { return false; }
 
 private:
     FakeProcess& fake_;
 };
 
-void expect_broken(FrozenTable& table, FakeProcess& fake) {
+void expect_broken(FrozenTable& table, const ProcessAccess& access, FakeProcess& fake) {
     const std::size_t writes = fake.write_count();
-    table.freeze_int32("new", fake.pid(), 0x3000, 7);
+    table.freeze_int32(access, "new", fake.pid(), 0x3000, 7);
     EXPECT_TRUE(table.list().empty());
     EXPECT_FALSE(table.unfreeze("hp"));
     EXPECT_FALSE(table.unfreeze("new"));
@@ -161,37 +365,48 @@ void expect_broken(FrozenTable& table, FakeProcess& fake) {
 
 TEST_F(FrozenTableTest, AFailingFreezeBreaksTheTableForGood) {
     ThrowingAccess access(fake);
-    FrozenTable table(access);
-    table.freeze_int32("hp", fake.pid(), address, 1);
+    FrozenTable table;
+    table.freeze_int32(access, "hp", fake.pid(), address, 1);
     access.armed = true;
-    table.freeze_int32("mp", fake.pid(), address, 2);
+    table.freeze_int32(access, "mp", fake.pid(), address, 2);
     access.armed = false;
-    expect_broken(table, fake);
+    expect_broken(table, access, fake);
 }
 
 TEST_F(FrozenTableTest, AFailingPassBreaksTheTableAndTheWriterLivesOn) {
     ThrowingAccess access(fake);
-    FrozenTable table(access);
-    table.freeze_int32("hp", fake.pid(), address, 1);
+    FrozenTable table;
+    table.freeze_int32(access, "hp", fake.pid(), address, 1);
     access.armed = true;
     ASSERT_TRUE(eventually([&] { return table.list().empty(); }));
     access.armed = false;
     fake.poke<std::int32_t>(address, 5);
-    expect_broken(table, fake);
+    expect_broken(table, access, fake);
     EXPECT_EQ(read_int(), 5);
+}
+
+// A fake for the process-wide table: never destroyed, since the table's writer may use it
+// until the test's process ends.
+FakeProcess& lasting_fake() {
+    static FakeProcess* const fake = [] {
+        auto* made = new FakeProcess;
+        made->add_region(0x1000, 0x2000);
+        return made;
+    }();
+    return *fake;
 }
 
 // Each test runs in its own process, so this is the process-wide table's first use.
 TEST(ProcessFreezer, ConcurrentFirstUsesShareOneTable) {
+    FakeProcess& fake = lasting_fake();
     std::vector<std::thread> threads;
     for (int i = 0; i < 8; ++i)
-        threads.emplace_back([i] {
-            // No process has this pid: the first write fails and the entry is kept all the same.
-            freeze_value_int32("cheat-" + std::to_string(i), 0x7FFFFFF0u, 0x1000, i);
+        threads.emplace_back([i, &fake] {
+            freeze_value_int32(fake, "cheat-" + std::to_string(i), fake.pid(), 0x1000 + 4 * static_cast<unsigned>(i), i);
         });
     for (auto& t : threads) t.join();
     EXPECT_EQ(list_frozen().size(), 8u);
-    freeze_value_float("cheat-0", 0x7FFFFFF0u, 0x2000, 0.375f);
+    freeze_value_float(fake, "cheat-0", fake.pid(), 0x2000, 0.375f);
     const auto entries = list_frozen();
     const auto it = std::find_if(entries.begin(), entries.end(), [](const auto& e) { return e.id == "cheat-0"; });
     ASSERT_NE(it, entries.end());
@@ -200,6 +415,15 @@ TEST(ProcessFreezer, ConcurrentFirstUsesShareOneTable) {
     EXPECT_TRUE(unfreeze_value("cheat-3"));
     EXPECT_FALSE(unfreeze_value("cheat-3"));
     EXPECT_EQ(list_frozen().size(), 7u);
+}
+
+TEST(ProcessFreezer, WritesThroughTheAccessItIsGiven) {
+    FakeProcess& fake = lasting_fake();
+    freeze_value_int32(fake, "hp", fake.pid(), 0x1100, 31337);
+    EXPECT_EQ(fake.peek(0x1100, 4), int32_bytes(31337));
+    fake.poke<std::int32_t>(0x1100, 1);
+    EXPECT_TRUE(eventually([&] { return fake.peek(0x1100, 4) == int32_bytes(31337); }));
+    EXPECT_TRUE(unfreeze_value("hp"));
 }
 
 // The threads of this process.
@@ -235,7 +459,7 @@ INSTANTIATE_TEST_SUITE_P(ProcessFreezer, ProcessFreezerFirstUse,
 TEST(FreezerInTarget, HoldsAValueTheTargetKeepsChanging) {
     testing::TargetProcess target;
     target.expect_ok("tick int32 20");
-    freeze_value_int32("hp", target.pid(), target.slot("int32"), 4242);
+    freeze_value_int32(system_process_access(), "hp", target.pid(), target.slot("int32"), 4242);
     // The target adds one every 20 ms; the writer puts 4242 back after each of its passes.
     for (int change = 0; change < 3; ++change) {
         EXPECT_TRUE(eventually([&] { return target.get("int32") != "4242"; }));
@@ -247,8 +471,8 @@ TEST(FreezerInTarget, HoldsAValueTheTargetKeepsChanging) {
 TEST(FreezerInTarget, AnEntryForAnExitedTargetStaysListed) {
     testing::TargetProcess gone;
     testing::TargetProcess alive;
-    freeze_value_int32("gone", gone.pid(), gone.slot("int32"), 1);
-    freeze_value_float("alive", alive.pid(), alive.slot("float"), 2.5f);
+    freeze_value_int32(system_process_access(), "gone", gone.pid(), gone.slot("int32"), 1);
+    freeze_value_float(system_process_access(), "alive", alive.pid(), alive.slot("float"), 2.5f);
     gone.finish();
     // Passes run on: the live target's value is put back after each change.
     for (const char* change : {"7", "8"}) {
@@ -261,6 +485,68 @@ TEST(FreezerInTarget, AnEntryForAnExitedTargetStaysListed) {
     EXPECT_TRUE(unfreeze_value("gone"));
     ASSERT_EQ(list_frozen().size(), 1u);
     EXPECT_EQ(list_frozen()[0].id, "alive");
+}
+
+// Starts the target without address randomisation, so that every run maps the same addresses.
+std::unique_ptr<testing::TargetProcess> start_fixed_target() {
+    testing::TargetOptions options;
+    options.program = "/usr/bin/setarch";
+    options.args = {"-R", PV_TEST_TARGET_PATH};
+    return std::make_unique<testing::TargetProcess>(options);
+}
+
+// The kernel's clock of process start times, in its ticks.
+std::uint64_t boot_ticks() {
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    const auto hz = static_cast<std::uint64_t>(sysconf(_SC_CLK_TCK));
+    return static_cast<std::uint64_t>(now.tv_sec) * hz + static_cast<std::uint64_t>(now.tv_nsec) * hz / 1000000000u;
+}
+
+// A fixed target with pid `pid`, the kernel told to hand out that pid next; none when other
+// processes keep taking it first.
+std::unique_ptr<testing::TargetProcess> start_fixed_target_at(std::uint32_t pid) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::ofstream last("/proc/sys/kernel/ns_last_pid");
+        last << pid - 1;
+        last.close();
+        if (!last) return nullptr;
+        auto target = start_fixed_target();
+        if (target->pid() == pid) return target;
+    }
+    return nullptr;
+}
+
+TEST(FreezerInTarget, AnEntryNeverWritesIntoANewProcessWithTheSamePid) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to choose the pid of the next process";
+    if (::access("/usr/bin/setarch", X_OK) != 0)
+        GTEST_SKIP() << "needs setarch to start a process without address randomisation";
+    const ProcessAccess& access = system_process_access();
+    const auto table = FrozenTable::without_writer();
+    auto first = start_fixed_target();
+    const std::uint32_t pid = first->pid();
+    const std::uint64_t slot = first->slot("int32");
+    table->freeze_int32(access, "hp", pid, slot, 424242);
+    first->set("int32", "1");
+    table->write_pass();
+    ASSERT_EQ(first->get("int32"), "424242");
+    const auto first_identity = access.process_identity(pid);
+    ASSERT_TRUE(first_identity);
+    first->finish();
+    first.reset();
+    // Start times count in ticks: the next process must start in a later one.
+    ASSERT_TRUE(eventually([&] { return boot_ticks() > *first_identity + 1; }));
+
+    const auto second = start_fixed_target_at(pid);
+    if (!second) GTEST_SKIP() << "could not start a process with pid " << pid;
+    ASSERT_EQ(second->slot("int32"), slot) << "the two runs map different addresses";
+    table->freeze_float(access, "speed", pid, second->slot("float"), 2.5f);
+    second->set("float", "7");
+    table->write_pass();
+    table->write_pass();
+    EXPECT_EQ(second->get("int32"), "786431921");
+    EXPECT_EQ(second->get("float"), "2.5") << "an entry made for the new process is written";
+    EXPECT_EQ(table->list().size(), 2u);
 }
 
 } // namespace

@@ -33,19 +33,24 @@ bool parse_number(std::string_view text, T& out, int base) {
     return error == std::errc{} && end == text.data() + text.size();
 }
 
-} // namespace
-
-std::optional<std::uint64_t> stat_flags(std::string_view stat) {
+// The decimal field `number` (1-based, as proc(5) counts) of a stat line; the fields from the
+// third (state) on are counted after the last ")".
+std::optional<std::uint64_t> stat_field(std::string_view stat, int number) {
     const auto close = stat.rfind(')');
     if (close == std::string_view::npos) return std::nullopt;
     std::string_view rest = stat.substr(close + 1);
-    // state, ppid, pgrp, session, tty_nr, tpgid, then flags.
     std::string_view word;
-    for (int i = 0; i < 7; ++i) word = take_word(rest);
-    std::uint64_t flags = 0;
-    if (!parse_number(word, flags, 10)) return std::nullopt;
-    return flags;
+    for (int i = 3; i <= number; ++i) word = take_word(rest);
+    std::uint64_t value = 0;
+    if (!parse_number(word, value, 10)) return std::nullopt;
+    return value;
 }
+
+} // namespace
+
+std::optional<std::uint64_t> stat_flags(std::string_view stat) { return stat_field(stat, 9); }
+
+std::optional<std::uint64_t> stat_start_time(std::string_view stat) { return stat_field(stat, 22); }
 
 std::string process_name(std::string_view cmdline, std::string_view comm) {
     std::string_view first = cmdline.substr(0, cmdline.find('\0'));

@@ -18,6 +18,10 @@ inline constexpr std::uint64_t pf_kthread = 0x00200000;
 // command name before it may hold blanks and parentheses. None when the line is malformed.
 std::optional<std::uint64_t> stat_flags(std::string_view stat);
 
+// The start time (the 22nd field, in clock ticks after boot) of a /proc/PID/stat line, counted
+// after the last ")" as stat_flags is. None when the line is malformed.
+std::optional<std::uint64_t> stat_start_time(std::string_view stat);
+
 // `bytes` with every ill-formed UTF-8 sequence replaced by U+FFFD (one per maximal subpart).
 using records::valid_utf8;
 

@@ -146,6 +146,25 @@ void restore(HANDLE process, std::span<const LiftedPart> parts) {
     }
 }
 
+// The protection is lifted to execute-read-write for the write and put back after it, so code
+// and read-only data can be written; a part whose protection cannot be lifted leaves the
+// target untouched.
+bool write_lifted(HANDLE process, std::uint64_t address, std::span<const std::uint8_t> bytes) {
+    std::vector<LiftedPart> parts = page_parts(address, bytes.size());
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        LiftedPart& part = parts[i];
+        if (!::VirtualProtectEx(process, remote(part.address), part.size, PAGE_EXECUTE_READWRITE,
+                                &part.old_protect)) {
+            restore(process, std::span(parts).first(i));
+            return false;
+        }
+    }
+    SIZE_T written = 0;
+    const bool wrote = ::WriteProcessMemory(process, remote(address), bytes.data(), bytes.size(), &written);
+    restore(process, parts);
+    return wrote && written == bytes.size();
+}
+
 class WindowsProcessAccess final : public ProcessAccess {
 public:
     std::vector<records::ProcessInfo> list_processes() const override {
@@ -218,25 +237,32 @@ public:
         }
     }
 
-    // The protection is lifted to execute-read-write for the write and put back after it, so
-    // code and read-only data can be written; a part whose protection cannot be lifted
-    // leaves the target untouched.
     bool write_memory(std::uint32_t pid, std::uint64_t address, std::span<const std::uint8_t> bytes) const override {
         const UniqueHandle process = open_process(write_access, pid);
-        if (!process) return false;
-        std::vector<LiftedPart> parts = page_parts(address, bytes.size());
-        for (std::size_t i = 0; i < parts.size(); ++i) {
-            LiftedPart& part = parts[i];
-            if (!::VirtualProtectEx(process.get(), remote(part.address), part.size, PAGE_EXECUTE_READWRITE,
-                                    &part.old_protect)) {
-                restore(process.get(), std::span(parts).first(i));
-                return false;
-            }
-        }
-        SIZE_T written = 0;
-        const bool wrote = ::WriteProcessMemory(process.get(), remote(address), bytes.data(), bytes.size(), &written);
-        restore(process.get(), parts);
-        return wrote && written == bytes.size();
+        return process && write_lifted(process.get(), address, bytes);
+    }
+
+    // One process handle for all the ranges; each range is lifted, written and put back alone.
+    void write_ranges(std::uint32_t pid, std::span<const WriteRange> ranges,
+                      std::span<std::uint8_t> ok) const override {
+        std::fill(ok.begin(), ok.end(), std::uint8_t{0});
+        if (ok.size() != ranges.size() || ranges.empty()) return;
+        const UniqueHandle process = open_process(write_access, pid);
+        if (!process) return;
+        for (std::size_t i = 0; i < ranges.size(); ++i)
+            ok[i] = write_lifted(process.get(), ranges[i].address, ranges[i].bytes) ? 1 : 0;
+    }
+
+    // The creation time, in 100-nanosecond steps since 1601.
+    std::optional<std::uint64_t> process_identity(std::uint32_t pid) const override {
+        const UniqueHandle process = open_process(PROCESS_QUERY_LIMITED_INFORMATION, pid);
+        if (!process) return std::nullopt;
+        FILETIME created{};
+        FILETIME exited{};
+        FILETIME kernel{};
+        FILETIME user{};
+        if (!::GetProcessTimes(process.get(), &created, &exited, &kernel, &user)) return std::nullopt;
+        return (std::uint64_t{created.dwHighDateTime} << 32) | created.dwLowDateTime;
     }
 
     // Answers whether the adjustment call went through; a token without the privilege still

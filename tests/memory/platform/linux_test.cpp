@@ -3,8 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstddef>
 
 #include <algorithm>
 #include <cstring>
@@ -188,38 +194,162 @@ TEST(LinuxProcessAccess, GatherAnswersEqualOneReadPerRange) {
     EXPECT_EQ(flags[0], 0) << "an output of the wrong size reads nothing";
 }
 
-TEST(LinuxProcessAccess, WritesChangeAllOrNothingAndKeepProtections) {
+// Runs `work` in a forked child in which every mapping query on a /proc/PID/maps file fails as
+// on a kernel that does not know it; answers what `work` answered, or none when the child failed.
+std::optional<std::string> run_without_mapping_query(const std::function<std::string()>& work) {
+    int fds[2];
+    if (pipe(fds) != 0) return std::nullopt;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        constexpr unsigned long procmap_query = 0xC0686611; // _IOWR('f', 17, 104 bytes)
+        sock_filter filter[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_ioctl, 0, 3),
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[1])),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(procmap_query), 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOTTY),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+        if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+            prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+            _exit(100);
+        const std::string answer = work();
+        const bool sent = write(fds[1], answer.data(), answer.size()) == static_cast<ssize_t>(answer.size());
+        _exit(sent ? 0 : 101);
+    }
+    close(fds[1]);
+    std::string answer;
+    char chunk[256];
+    for (ssize_t n; (n = read(fds[0], chunk, sizeof chunk)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        answer.append(chunk, static_cast<std::size_t>(n));
+    }
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return answer;
+}
+
+struct WriteCase {
+    const char* name;
+    std::uint64_t address;
+    std::vector<std::uint8_t> bytes;
+    bool written;
+    std::size_t readable; // leading bytes of the range the target can read back
+};
+
+// Writes every case and answers whether each was written: one call per case, or all in one
+// batch.
+using WriteWay = std::function<std::vector<bool>(std::uint32_t pid, const std::vector<WriteCase>&)>;
+
+std::vector<bool> write_one_by_one(std::uint32_t pid, const std::vector<WriteCase>& cases) {
+    std::vector<bool> written;
+    for (const auto& c : cases) written.push_back(access().write_memory(pid, c.address, c.bytes));
+    return written;
+}
+
+std::vector<bool> write_in_one_batch(std::uint32_t pid, const std::vector<WriteCase>& cases) {
+    std::vector<WriteRange> ranges;
+    for (const auto& c : cases) ranges.push_back({c.address, c.bytes});
+    std::vector<std::uint8_t> ok(ranges.size(), 7);
+    access().write_ranges(pid, ranges, ok);
+    return {ok.begin(), ok.end()};
+}
+
+// The same in a child that cannot ask the kernel for one mapping, so the whole list is read.
+WriteWay without_mapping_query(WriteWay way) {
+    return [way](std::uint32_t pid, const std::vector<WriteCase>& cases) {
+        const auto answer = run_without_mapping_query([&] {
+            std::string flags;
+            for (const bool written : way(pid, cases)) flags += written ? '1' : '0';
+            return flags;
+        });
+        std::vector<bool> written;
+        for (const char flag : answer.value_or("")) written.push_back(flag == '1');
+        return written;
+    };
+}
+
+struct NamedWay {
+    const char* name;
+    WriteWay write;
+};
+
+void PrintTo(const NamedWay& way, std::ostream* os) { *os << way.name; }
+
+class LinuxWrites : public ::testing::TestWithParam<NamedWay> {};
+
+TEST_P(LinuxWrites, ChangeAllOrNothingAndKeepProtections) {
     TargetProcess target;
     const TargetRegion split = target.region("split");
-    const struct {
-        const char* name;
-        std::uint64_t address;
-        std::vector<std::uint8_t> bytes;
-        bool written;
-        std::size_t readable; // leading bytes of the range the target can read back
-    } cases[] = {
+    const std::vector<WriteCase> cases = {
         {"read-write memory", target.slot("int32"), le_bytes(0x01020304), true, 4},
         {"a read-only page", target.slot("ro_int32"), le_bytes(0x0A0B0C0D), true, 4},
         {"code", target.slot("code"), {0x90, 0x90, 0x90}, true, 3},
         {"no bytes", target.slot("float"), {}, true, 0},
         {"a read-only shared page", target.slot("shared_int32"), le_bytes(7), false, 4},
         {"unmapped memory", target.region("unmapped").base, le_bytes(7), false, 0},
+        {"more read-write memory", target.slot("double"), le_bytes(0x05060708), true, 4},
         {"a range running into unmapped memory", split.end() - 4, {1, 2, 3, 4, 5, 6, 7, 8}, false, 4},
         {"no bytes at an unmapped address", target.region("unmapped").base, {}, false, 0},
         {"an address that wraps", ~0ull - 1, le_bytes(7), false, 0},
+        {"the page after a no-access one", target.region("after").base, {0x11}, true, 1},
     };
+    std::vector<std::string> perms_before;
+    std::vector<std::vector<std::uint8_t>> before;
     for (const auto& c : cases) {
-        const std::string perms_before = perms_at(target.pid(), c.address);
-        const auto before = target.read(c.address, c.readable);
-        EXPECT_EQ(access().write_memory(target.pid(), c.address, c.bytes), c.written) << c.name;
-        EXPECT_EQ(perms_at(target.pid(), c.address), perms_before) << c.name;
+        perms_before.push_back(perms_at(target.pid(), c.address));
+        before.push_back(target.read(c.address, c.readable));
+    }
+    const std::vector<bool> written = GetParam().write(target.pid(), cases);
+    ASSERT_EQ(written.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const WriteCase& c = cases[i];
+        EXPECT_EQ(written[i], c.written) << c.name;
+        EXPECT_EQ(perms_at(target.pid(), c.address), perms_before[i]) << c.name;
         const std::vector<std::uint8_t> expected =
             c.written ? std::vector<std::uint8_t>(c.bytes.begin(), c.bytes.begin() + static_cast<std::ptrdiff_t>(c.readable))
-                      : before;
+                      : before[i];
         EXPECT_EQ(target.read(c.address, c.readable), expected) << c.name;
     }
     EXPECT_EQ(target.get("ro_int32"), std::to_string(0x0A0B0C0D));
     EXPECT_EQ(target.get("shared_int32"), "464367618");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LinuxProcessAccess, LinuxWrites,
+    ::testing::Values(NamedWay{"one_by_one", write_one_by_one}, NamedWay{"one_batch", write_in_one_batch},
+                      NamedWay{"one_by_one_without_mapping_query", without_mapping_query(write_one_by_one)},
+                      NamedWay{"one_batch_without_mapping_query", without_mapping_query(write_in_one_batch)}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(LinuxProcessAccess, ABatchWithTheWrongNumberOfFlagsWritesNothing) {
+    TargetProcess target;
+    const auto bytes = le_bytes(5);
+    const WriteRange ranges[] = {{target.slot("int32"), bytes}, {target.slot("double"), bytes}};
+    std::vector<std::uint8_t> ok(1, 7);
+    access().write_ranges(target.pid(), ranges, ok);
+    EXPECT_EQ(ok[0], 0);
+    EXPECT_EQ(target.get("int32"), "786431921");
+}
+
+TEST(LinuxProcessAccess, TheIdentityIsTheStartTimeAndStaysWhileTheProcessRuns) {
+    TargetProcess target;
+    const auto identity = access().process_identity(target.pid());
+    ASSERT_TRUE(identity);
+    std::ifstream stat("/proc/" + std::to_string(target.pid()) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string field;
+    for (int i = 3; i <= 22; ++i) fields >> field;
+    EXPECT_EQ(std::to_string(*identity), field);
+    target.set("int32", "5");
+    EXPECT_EQ(access().process_identity(target.pid()), identity);
 }
 
 TEST(LinuxProcessAccess, RegionsAreTheReadableMappingsInOrder) {
@@ -334,6 +464,7 @@ TEST(LinuxProcessAccess, AProcessThatIsGoneAnswersNothing) {
         EXPECT_TRUE(access().get_modules(pid).empty()) << pid;
         EXPECT_FALSE(access().read_memory(pid, slot, 4)) << pid;
         EXPECT_FALSE(access().write_memory(pid, slot, le_bytes(1))) << pid;
+        EXPECT_FALSE(access().process_identity(pid)) << pid;
         std::vector<std::uint8_t> out(4);
         std::vector<std::uint8_t> ok(1, 7);
         const GatherRange range[] = {{slot, 4}};

@@ -31,6 +31,21 @@ TEST(Procfs, StatFlagsAreCountedAfterTheLastParenthesis) {
     EXPECT_EQ(*stat_flags(cases[0].stat) & pf_kthread, 0u);
 }
 
+TEST(Procfs, StartTimeIsTheTwentySecondField) {
+    const struct {
+        std::string stat;
+        std::optional<std::uint64_t> start;
+    } cases[] = {
+        {"4242 (game) S 1 4242 4242 0 -1 4194560 120 0 0 0 3 1 0 0 20 0 4 0 987654 123456 789 18446744073709551615\n",
+         987654},
+        {"4242 (a) b) 9 (c) R 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 55 1", 55},
+        {"4242 (x) S 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17", std::nullopt},
+        {"4242 (x) S 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 -3", std::nullopt},
+        {"4242 x S 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(stat_start_time(c.stat), c.start) << c.stat;
+}
+
 TEST(Procfs, InvalidUtf8BecomesOneReplacementPerMaximalSubpart) {
     const struct {
         std::string in;

@@ -314,49 +314,97 @@ TEST(WindowsProcessAccess, GatherAnswersEachRangeOnItsOwn) {
     EXPECT_EQ(ok, std::vector<std::uint8_t>(ranges.size(), 0));
 }
 
-TEST(WindowsProcessAccess, WritesThroughProtectionAndPutsItBack) {
+// Writes every range and answers whether each was written: one call per range, or one batch.
+using WriteWay = std::function<std::vector<bool>(std::uint32_t pid, std::span<const WriteRange> ranges)>;
+
+struct NamedWay {
+    const char* name;
+    WriteWay write;
+};
+
+void PrintTo(const NamedWay& way, std::ostream* os) { *os << way.name; }
+
+class WindowsWrites : public ::testing::TestWithParam<NamedWay> {};
+
+TEST_P(WindowsWrites, GoThroughProtectionAndPutItBack) {
     WinTarget target;
     const std::uint64_t page = target.page_size();
-    const auto slot = [](const char* name) { return [name](const WinTarget& t) { return t.slot(name); }; };
     const struct {
         const char* name;
-        std::function<std::uint64_t(const WinTarget&)> address;
+        std::uint64_t address;
         std::vector<std::uint8_t> bytes;
         bool written;
         std::size_t readable; // how many bytes at the address exist to check
     } cases[] = {
-        {"read-only data", slot("ro_int32"), {0x11, 0x22, 0x33, 0x44}, true, 4},
-        {"code", slot("code"), {0x90, 0x90}, true, 2},
-        {"read-write data", [](const WinTarget& t) { return t.region("rw").base + 16; }, {1, 2, 3, 4, 5, 6, 7, 8},
+        {"read-only data", target.slot("ro_int32"), {0x11, 0x22, 0x33, 0x44}, true, 4},
+        {"code", target.slot("code"), {0x90, 0x90}, true, 2},
+        {"read-write data", target.region("rw").base + 16, {1, 2, 3, 4, 5, 6, 7, 8}, true, 8},
+        {"across a read-only and an execute-read page", target.region("split_rx").base - 4, {9, 8, 7, 6, 5, 4, 3, 2},
          true, 8},
-        {"across a read-only and an execute-read page",
-         [](const WinTarget& t) { return t.region("split_rx").base - 4; }, {9, 8, 7, 6, 5, 4, 3, 2}, true, 8},
-        {"running into free memory", [](const WinTarget& t) { return t.region("high").end() - 2; }, {1, 2, 3, 4},
-         false, 2},
-        {"free memory", [](const WinTarget& t) { return t.region("high").end() + 64; }, {1, 2, 3, 4}, false, 0},
+        {"running into free memory", target.region("high").end() - 2, {1, 2, 3, 4}, false, 2},
+        {"free memory", target.region("high").end() + 64, {1, 2, 3, 4}, false, 0},
+        {"more read-write data", target.region("rw").base + 64, {7, 7}, true, 2},
     };
+    std::vector<WriteRange> ranges;
+    std::vector<std::vector<std::uint64_t>> pages;
+    std::vector<std::vector<std::uint32_t>> protections_before;
+    std::vector<std::vector<std::uint8_t>> before;
     for (const auto& c : cases) {
-        const std::uint64_t address = c.address(target);
-        std::vector<std::uint64_t> pages;
+        ranges.push_back({c.address, c.bytes});
+        std::vector<std::uint64_t> touched;
         if (c.readable != 0) {
-            pages.push_back(address / page * page);
-            const std::uint64_t last = (address + c.readable - 1) / page * page;
-            if (last != pages.front()) pages.push_back(last);
+            touched.push_back(c.address / page * page);
+            const std::uint64_t last = (c.address + c.readable - 1) / page * page;
+            if (last != touched.front()) touched.push_back(last);
         }
-        std::vector<std::uint32_t> protections_before;
-        for (const auto p : pages) protections_before.push_back(target.protection_at(p));
-        const auto before = target.peek(address, c.readable);
-
-        EXPECT_EQ(access().write_memory(target.pid(), address, c.bytes), c.written) << c.name;
-
-        std::vector<std::uint32_t> protections_after;
-        for (const auto p : pages) protections_after.push_back(target.protection_at(p));
-        EXPECT_EQ(protections_after, protections_before) << c.name;
-        const auto expected = c.written ? c.bytes : before;
-        EXPECT_EQ(target.peek(address, c.readable), expected) << c.name;
+        std::vector<std::uint32_t> protections;
+        for (const auto p : touched) protections.push_back(target.protection_at(p));
+        pages.push_back(touched);
+        protections_before.push_back(protections);
+        before.push_back(target.peek(c.address, c.readable));
     }
 
-    EXPECT_FALSE(access().write_memory(no_such_pid, target.slot("ro_int32"), std::vector<std::uint8_t>{1}));
+    const std::vector<bool> written = GetParam().write(target.pid(), ranges);
+    ASSERT_EQ(written.size(), std::size(cases));
+
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        EXPECT_EQ(written[i], c.written) << c.name;
+        std::vector<std::uint32_t> protections_after;
+        for (const auto p : pages[i]) protections_after.push_back(target.protection_at(p));
+        EXPECT_EQ(protections_after, protections_before[i]) << c.name;
+        const auto expected = c.written ? c.bytes : before[i];
+        EXPECT_EQ(target.peek(c.address, c.readable), expected) << c.name;
+    }
+
+    EXPECT_EQ(GetParam().write(no_such_pid, std::span(ranges).first(1)), std::vector<bool>{false});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WindowsProcessAccess, WindowsWrites,
+    ::testing::Values(NamedWay{"one_by_one",
+                               [](std::uint32_t pid, std::span<const WriteRange> ranges) {
+                                   std::vector<bool> written;
+                                   for (const auto& r : ranges)
+                                       written.push_back(access().write_memory(pid, r.address, r.bytes));
+                                   return written;
+                               }},
+                      NamedWay{"one_batch",
+                               [](std::uint32_t pid, std::span<const WriteRange> ranges) {
+                                   std::vector<std::uint8_t> ok(ranges.size(), 7);
+                                   access().write_ranges(pid, ranges, ok);
+                                   return std::vector<bool>(ok.begin(), ok.end());
+                               }}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(WindowsProcessAccess, TheIdentityIsTheCreationTimeWhileTheProcessRuns) {
+    WinTarget target;
+    const auto identity = access().process_identity(target.pid());
+    ASSERT_TRUE(identity);
+    EXPECT_NE(*identity, 0u);
+    target.peek(target.slot("ro_int32"), 4);
+    EXPECT_EQ(access().process_identity(target.pid()), identity);
+    EXPECT_FALSE(access().process_identity(no_such_pid));
 }
 
 // Whether the calling process's token holds the debug privilege, enabled.

@@ -20,6 +20,8 @@
 //   file       only with --map-file PATH: that file mapped read-only (private)
 //   resident   only with --resident-mb N: N MiB read-write, the first byte of every page 1,
 //              directly followed by one unmapped page
+//   many       only with --mappings N: N pages, each its own mapping, read-write (even pages)
+//              and read-only (odd pages) by turns, so /proc/PID/maps grows by N lines
 // Slot values at start: int32 786431921, float 3141.5927, double 2718.281828459045,
 // int64 1234605616436508552 (0x1122334455667788), byte 167 (0xA7), ro_int32 195948557,
 // shared_int32 464367618. The code bytes are built at run time, so they occur once in the process.
@@ -34,7 +36,7 @@
 //   tick SLOT MS               -> ok; from now on adds 1 to SLOT every MS milliseconds
 //   tick stop                  -> ok; stops ticking
 //   exit                       -> ok, then the program ends with status 0 (end of input too)
-// Options: --map-file PATH, --resident-mb N. argv[0] is free: a process list names the
+// Options: --map-file PATH, --resident-mb N, --mappings N. argv[0] is free: a process list names the
 // process after it.
 #include <sys/mman.h>
 #include <fcntl.h>
@@ -310,7 +312,7 @@ bool parse_hex(const std::string& text, std::vector<std::uint8_t>& out) {
     return true;
 }
 
-void set_up(const char* map_file, unsigned long resident_mb) {
+void set_up(const char* map_file, unsigned long resident_mb, unsigned long mappings) {
     page_size = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 
     std::uint8_t* rw = map_pages(64 * kib, PROT_READ | PROT_WRITE);
@@ -366,6 +368,14 @@ void set_up(const char* map_file, unsigned long resident_mb) {
         if (munmap(big + size, page_size) != 0) die("munmap");
         for (std::size_t i = 0; i < size; i += page_size) big[i] = 1;
         regions["resident"] = region_of(big, size);
+    }
+
+    if (mappings != 0) {
+        // Neighbours with different protections never merge into one mapping.
+        std::uint8_t* many = map_pages(mappings * page_size, PROT_READ | PROT_WRITE);
+        for (std::size_t i = 0; i < mappings; ++i) many[i * page_size] = 1;
+        for (std::size_t i = 1; i < mappings; i += 2) protect(many + i * page_size, page_size, PROT_READ);
+        regions["many"] = region_of(many, mappings * page_size);
     }
 
     // One reservation, fenced: [fence][split 64K][hole 64K][edge][noaccess][after][fence].
@@ -483,18 +493,21 @@ std::string run(const std::string& line, Ticker& ticker, bool& done) {
 int main(int argc, char** argv) {
     const char* map_file = nullptr;
     unsigned long resident_mb = 0;
+    unsigned long mappings = 0;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--map-file" && i + 1 < argc) {
             map_file = argv[++i];
         } else if (arg == "--resident-mb" && i + 1 < argc) {
             resident_mb = std::strtoul(argv[++i], nullptr, 10);
+        } else if (arg == "--mappings" && i + 1 < argc) {
+            mappings = std::strtoul(argv[++i], nullptr, 10);
         } else {
             std::fprintf(stderr, "pv_test_target: unknown argument %s\n", argv[i]);
             return 2;
         }
     }
-    set_up(map_file, resident_mb);
+    set_up(map_file, resident_mb, mappings);
     std::cout << start_line() << std::endl;
 
     Ticker ticker;
