@@ -11,6 +11,11 @@
 namespace pv::shell {
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+TEST(GiveBackMemory, HandsFreedHeapBackAfterALargeMessageOnly) {
+    GTEST_SKIP() << "the sanitizer's allocator keeps its own heap";
+}
+#else
 // Resident memory of this process in bytes.
 std::size_t resident_bytes() {
     std::ifstream statm("/proc/self/statm");
@@ -36,9 +41,6 @@ std::unique_ptr<char[]> leave_freed_heap(std::size_t bytes) {
 }
 
 TEST(GiveBackMemory, HandsFreedHeapBackAfterALargeMessageOnly) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizer's allocator keeps its own heap";
-#else
     constexpr std::size_t freed = std::size_t{64} << 20;
     keep_freed_message_memory();
     auto kept = leave_freed_heap(freed);
@@ -47,8 +49,8 @@ TEST(GiveBackMemory, HandsFreedHeapBackAfterALargeMessageOnly) {
     EXPECT_GT(resident_bytes(), before - freed / 4);
     EXPECT_TRUE(give_back_memory_after(large_message_bytes));
     EXPECT_LT(resident_bytes(), before - freed / 2);
-#endif
 }
+#endif
 
 } // namespace
 } // namespace pv::shell
