@@ -15,9 +15,9 @@ namespace {
 constexpr const char* handler_name = "pistonveil";
 
 // Runs in every page before the page's own scripts. The message goes out as its JSON text (the
-// channel carries no byte buffers: they arrive as empty objects). The reply of the message handler arrives as JSON text (parsed here, which keeps key order and
-// is much faster than a structured value); a refusal arrives as an Error, whose bare message is
-// what the caller gets.
+// channel carries no byte buffers: they arrive as empty objects). The reply of the message
+// handler arrives as JSON text (parsed here, which keeps key order and is much faster than a
+// structured value); a refusal arrives as an Error, whose bare message is what the caller gets.
 constexpr const char* bridge_script = R"js(
 (() => {
   const channel = window.webkit.messageHandlers.pistonveil;
