@@ -178,6 +178,7 @@ def main():
     parser.add_argument("--mib", type=int, default=64)
     parser.add_argument("--big-mib", type=int, default=1024)
     options = parser.parse_args()
+    options.build = os.path.abspath(options.build)
     program = os.path.join(options.build, "src", "shell", "pistonveil")
     target = os.path.join(options.build, "tests", "memory", "target", "pv_test_target")
     helper = os.path.join(options.build, "bench", "bridge_core_bench")
