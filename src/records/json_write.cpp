@@ -241,9 +241,27 @@ void serialize_process_infos(std::span<const ProcessInfo> infos, std::string& ou
 void serialize_module_infos(std::span<const ModuleInfo> infos, std::string& out) { write_list(infos, out); }
 void serialize_frozen_values(std::span<const FrozenValue> values, std::string& out) { write_list(values, out); }
 
-std::string scan_result_to_json(const ScanResult& result) { return reply(result); }
+namespace {
+
+// Room for a list of matches written whole: about 85 bytes each, so one allocation holds nearly
+// every answer and a large one is not copied over and over as it grows.
+std::size_t match_list_room(std::size_t count) { return 128 + count * 96; }
+
+} // namespace
+
+std::string scan_result_to_json(const ScanResult& result) {
+    std::string out;
+    out.reserve(match_list_room(result.matches.size()));
+    write_value(result, out);
+    return out;
+}
 std::string patch_record_to_json(const PatchRecord& record) { return reply(record); }
-std::string memory_matches_to_json(std::span<const MemoryMatch> matches) { return list_reply(matches); }
+std::string memory_matches_to_json(std::span<const MemoryMatch> matches) {
+    std::string out;
+    out.reserve(match_list_room(matches.size()));
+    write_list(matches, out);
+    return out;
+}
 std::string process_infos_to_json(std::span<const ProcessInfo> infos) { return list_reply(infos); }
 std::string module_infos_to_json(std::span<const ModuleInfo> infos) { return list_reply(infos); }
 std::string frozen_values_to_json(std::span<const FrozenValue> values) { return list_reply(values); }

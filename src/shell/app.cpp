@@ -1,6 +1,7 @@
 #include "shell/app.hpp"
 
 #include "shell/bridge.hpp"
+#include "shell/heap.hpp"
 #include "shell/protocol.hpp"
 
 #include <fmt/format.h>
@@ -205,6 +206,7 @@ Builder& Builder::invoke_handler(InvokeHandler handler) {
 }
 
 Result<std::unique_ptr<App>> Builder::build(Context context) {
+    keep_freed_message_memory();
     auto state = std::make_unique<App::State>();
     state->context = std::move(context);
     state->handler = handler_ ? std::move(handler_) : InvokeHandler([](auto, auto, auto) { return false; });

@@ -1,5 +1,6 @@
 #include "shell/bridge.hpp"
 
+#include "shell/heap.hpp"
 #include "shell/log.hpp"
 #include "shell/main_loop.hpp"
 
@@ -13,9 +14,10 @@ namespace {
 
 constexpr const char* handler_name = "pistonveil";
 
-// Runs in every page before the page's own scripts. The reply of the message handler arrives as
-// JSON text (parsed here, which keeps key order and is much faster than a structured value); a
-// refusal arrives as an Error, whose bare message is what the caller gets.
+// Runs in every page before the page's own scripts. The message goes out as its JSON text (the
+// channel carries no byte buffers: they arrive as empty objects). The reply of the message
+// handler arrives as JSON text (parsed here, which keeps key order and is much faster than a
+// structured value); a refusal arrives as an Error, whose bare message is what the caller gets.
 constexpr const char* bridge_script = R"js(
 (() => {
   const channel = window.webkit.messageHandlers.pistonveil;
@@ -73,10 +75,10 @@ private:
 
     void post(std::string text, bool is_error) {
         if (answered_.exchange(true)) return;
-        run_on_main([self = shared_from_this(), text = std::move(text), is_error] { self->deliver(text, is_error); });
+        run_on_main([self = shared_from_this(), text = std::move(text), is_error]() mutable { self->deliver(text, is_error); });
     }
 
-    void deliver(const std::string& text, bool is_error) {
+    void deliver(std::string& text, bool is_error) {
         if (is_error) {
             webkit_script_message_reply_return_error_message(reply_, text.c_str());
         } else {
@@ -89,6 +91,9 @@ private:
         release(reply_, context_);
         reply_ = nullptr;
         context_ = nullptr;
+        const std::size_t size = text.size();
+        std::string().swap(text);
+        give_back_memory_after(size);
     }
 
     WebKitScriptMessageReply* reply_;
@@ -112,9 +117,11 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
         answer->reject("malformed bridge message");
         return TRUE;
     }
-    gchar* text = jsc_value_to_string(value);
-    auto message = parse_invoke_message(text);
-    g_free(text);
+    gsize size = 0;
+    GBytes* text = jsc_value_to_string_as_bytes(value);
+    const auto* chars = static_cast<const char*>(g_bytes_get_data(text, &size));
+    auto message = parse_invoke_message(std::string_view(chars == nullptr ? "" : chars, size));
+    g_bytes_unref(text);
     if (!message) {
         answer->reject(message.error());
         return TRUE;
@@ -128,6 +135,8 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     }
     log(LogLevel::Trace, "pistonveil::shell::ipc", fmt::format("invoke {}", message->name));
     handle_invoke(*bridge->handler, std::move(*message), std::move(answer));
+    // The request's text and values are gone by now (a synchronous command's answer too).
+    give_back_memory_after(size);
     return TRUE;
 }
 

@@ -1,6 +1,10 @@
 #include "shell/ipc.hpp"
 
+#include "records/plain_json.hpp"
+
 #include <fmt/format.h>
+
+#include <algorithm>
 
 namespace pv::shell {
 
@@ -23,10 +27,39 @@ InvokeBody InvokeBody::from_bytes(std::vector<std::uint8_t> payload) {
     return body;
 }
 
+InvokeBody InvokeBody::from_members(std::shared_ptr<const std::string> text,
+                                    std::vector<std::pair<std::string_view, std::string_view>> members) {
+    InvokeBody body;
+    body.value_ = nullptr;
+    body.text_ = std::move(text);
+    body.members_.reserve(members.size());
+    for (const auto& [key, value] : members) body.members_.push_back({key, value, std::nullopt});
+    body.is_members_ = true;
+    return body;
+}
+
+const InvokeBody::Member* InvokeBody::member(std::string_view key) const {
+    const auto it = std::find_if(members_.rbegin(), members_.rend(), [&](const Member& m) { return m.key == key; });
+    return it == members_.rend() ? nullptr : &*it;
+}
+
 const nlohmann::json* InvokeBody::find(std::string_view key) const {
+    if (is_members_) {
+        const Member* found = member(key);
+        if (found == nullptr) return nullptr;
+        if (!found->value) found->value = nlohmann::json::parse(found->text, nullptr, false);
+        return &*found->value;
+    }
     if (is_bytes_ || !value_.is_object()) return nullptr;
     const auto it = value_.find(key);
     return it == value_.end() ? nullptr : &*it;
+}
+
+std::optional<std::string_view> InvokeBody::find_text(std::string_view key) const {
+    if (!is_members_) return std::nullopt;
+    const Member* found = member(key);
+    if (found == nullptr) return std::nullopt;
+    return found->text;
 }
 
 void InvokeReply::send(Result<std::string> answer) {
@@ -34,7 +67,36 @@ void InvokeReply::send(Result<std::string> answer) {
     else reject(answer.error());
 }
 
+namespace {
+
+// A message in the plain form that the page's JSON.stringify writes, read without building a tree
+// of its arguments; none for any other message, which the full reader then takes.
+std::optional<InvokeMessage> read_plain_message(std::string_view text) {
+    auto members = records::plain_object_members(text);
+    if (!members) return std::nullopt;
+    std::optional<std::string_view> name;
+    std::optional<std::string_view> args;
+    for (const auto& [key, value] : *members) {
+        if (key == "bytes") return std::nullopt;
+        if (key == "cmd") name = value;
+        if (key == "args") args = value;
+    }
+    if (!name) return std::nullopt;
+    const auto plain_name = records::plain_string(*name);
+    if (!plain_name) return std::nullopt;
+    InvokeMessage out{std::string(*plain_name), {}};
+    if (!args) return out;
+    auto owned = std::make_shared<const std::string>(*args);
+    auto arg_members = records::plain_object_members(*owned);
+    if (!arg_members) return std::nullopt;
+    out.body = InvokeBody::from_members(std::move(owned), std::move(*arg_members));
+    return out;
+}
+
+} // namespace
+
 Result<InvokeMessage> parse_invoke_message(std::string_view text) {
+    if (auto plain = read_plain_message(text)) return std::move(*plain);
     nlohmann::json message = nlohmann::json::parse(text, nullptr, false);
     if (message.is_discarded() || !message.is_object()) return Error{"malformed bridge message"};
     const auto name = message.find("cmd");

@@ -9,8 +9,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pv::shell {
@@ -24,23 +26,39 @@ inline constexpr std::string_view own_origin = "pistonveil://localhost";
 // True for an address on the program's own origin: "pistonveil://localhost/" and a path.
 bool is_own_origin(std::string_view uri);
 
-// What a request carries: a parsed JSON value (an object in every well-formed request) or a raw
+// What a request carries: a parsed JSON value (an object in every well-formed request), the
+// members of an object still as their JSON texts (each parsed when first looked up), or a raw
 // bytes payload, which holds no keys at all.
 class InvokeBody {
 public:
     InvokeBody() : value_(nlohmann::json::object()) {}
     static InvokeBody from_json(nlohmann::json value);
     static InvokeBody from_bytes(std::vector<std::uint8_t> payload);
+    // `members` are key and valid JSON value texts inside `text`; of a repeated key the last counts.
+    static InvokeBody from_members(std::shared_ptr<const std::string> text,
+                                   std::vector<std::pair<std::string_view, std::string_view>> members);
 
     bool is_bytes() const { return is_bytes_; }
     const std::vector<std::uint8_t>& bytes() const { return bytes_; }
 
     // The value under `key` (exact, case-sensitive); none when the key is absent, when the value is
-    // not an object, or for a bytes payload.
+    // not an object, or for a bytes payload. Not for use from two threads at once.
     const nlohmann::json* find(std::string_view key) const;
+    // The JSON text of the value under `key` while the body holds it unparsed; none otherwise.
+    std::optional<std::string_view> find_text(std::string_view key) const;
 
 private:
+    struct Member {
+        std::string_view key;
+        std::string_view text;
+        mutable std::optional<nlohmann::json> value;
+    };
+    const Member* member(std::string_view key) const;
+
     nlohmann::json value_;
+    std::shared_ptr<const std::string> text_;
+    std::vector<Member> members_;
+    bool is_members_ = false;
     std::vector<std::uint8_t> bytes_;
     bool is_bytes_ = false;
 };

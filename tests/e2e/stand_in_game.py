@@ -5,6 +5,8 @@
         game.layout["code"]                      # anything else of its first line, as read
         game.command("set int32 5")              # one line in, its one answer line out
 
+    StandInGame("pv_bench_game", args=["--resident-mb", "64"])   # with options of the target
+
 Environment: PV_TEST_TARGET (the target program).
 """
 
@@ -16,11 +18,12 @@ import tempfile
 
 
 class StandInGame:
-    def __init__(self, name, target=None):
+    def __init__(self, name, target=None, args=()):
         self.target = target or os.environ.get("PV_TEST_TARGET")
         if not self.target or not os.access(self.target, os.X_OK):
             raise RuntimeError(f"no test target program (PV_TEST_TARGET={self.target!r})")
         self.name = name
+        self.args = list(args)
         self.process = None
         self.folder = None
 
@@ -29,7 +32,7 @@ class StandInGame:
         self.folder = tempfile.mkdtemp(prefix="pv-e2e-game-")
         link = os.path.join(self.folder, self.name)
         os.symlink(self.target, link)
-        self.process = subprocess.Popen([link], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.process = subprocess.Popen([link, *self.args], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         start = json.loads(self.process.stdout.readline())
         self.layout = start
         self.pid = start["pid"]

@@ -126,5 +126,54 @@ TEST(ArgumentLookup, ABytesPayloadFailsEveryKeyOptionalOnesIncluded) {
     EXPECT_EQ(show(in.optional_f64("val1")), message);
 }
 
+// A candidate list, as text and as the front end sends it in a request.
+std::string show_matches(const Result<std::vector<records::MemoryMatch>>& matches) {
+    if (!matches) return "error: " + matches.error();
+    std::string out = "value:";
+    for (const auto& m : *matches) {
+        out.append(" ").append(std::to_string(m.address)).append("/").append(Json(m.prev_value).dump());
+        out.append("/").append(Json(m.current_value).dump()).append("/");
+        out.append(std::to_string(static_cast<int>(m.data_type)));
+    }
+    return out;
+}
+
+// The bridge reads a request's candidate list straight from its text where it can; whatever the
+// list's form, that gives the same matches, or the same error text, as the parsed tree.
+TEST(CandidateList, ReadsTheSameFromTheRequestTextAsFromTheParsedTree) {
+    const char* lists[] = {
+        "[]",
+        R"([{"address":4096,"prev_value":1,"current_value":1.5,"data_type":"Int32"},)"
+        R"({"address":140737488355328,"prev_value":-0,"current_value":-2.5e-7,"data_type":"Float"}])",
+        R"([ {"data_type":"Byte" , "current_value":255,"address":1,"prev_value":1E2} ])",
+        R"([{"address":18446744073709551615,"prev_value":0.30000000000000004,"current_value":-12,"data_type":"Int64"}])",
+        R"([{"address":1,"prev_value":5e-324,"current_value":1e-400,"data_type":"Double"}])",
+        R"([{"address":1,"prev_value":1.7976931348623157e308,"current_value":123456789012345678901,"data_type":"Double"}])",
+        R"([{"address":18446744073709551616,"prev_value":1,"current_value":1,"data_type":"Int32"}])",
+        R"([{"address":-1,"prev_value":1,"current_value":1,"data_type":"Int32"}])",
+        R"([{"address":4096.0,"prev_value":1,"current_value":1,"data_type":"Int32"}])",
+        R"([{"address":1,"prev_value":null,"current_value":1,"data_type":"Int32"}])",
+        R"([{"address":1,"prev_value":1,"current_value":1,"data_type":"Int32","extra":[1,{"x":2}]}])",
+        R"([{"address":1,"prev_value":1,"current_value":1,"data_type":"Int32","address":2}])",
+        R"([[4096,1,1,"Int32"]])",
+        R"([{"address":1,"prev_value":1,"current_value":1,"data_type":{"Float":null}}])",
+        R"([{"address":1,"prev_value":1,"current_value":1,"data_type":"Int\u00332"}])",
+        R"([{"address":1,"prev_value":1,"current_value":1,"data_type":"int32"}])",
+        R"([{"address":1,"prev_value":1,"data_type":"Int32"}])",
+        R"({"address":1})",
+        R"("[]")",
+    };
+    for (const char* list : lists) {
+        std::string request = R"({"cmd":"next_scan_cmd","args":{"pid":1,"currentMatches":)";
+        request.append(list).append("}}");
+        auto message = shell::parse_invoke_message(request);
+        ASSERT_TRUE(message.ok()) << list;
+        const auto tree = shell::InvokeBody::from_json(Json::parse(request)["args"]);
+        EXPECT_EQ(show_matches(ArgReader("next_scan_cmd", message->body).memory_matches("currentMatches")),
+                  show_matches(ArgReader("next_scan_cmd", tree).memory_matches("currentMatches")))
+            << list;
+    }
+}
+
 } // namespace
 } // namespace pv::lib

@@ -25,6 +25,10 @@ TEST(BridgeMessage, CarriesTheNameAndTheArgumentsOrTheBytes) {
         {R"({"cmd":"get_modules_cmd","args":null})", "get_modules_cmd", "", false},
         {R"({"cmd":"get_modules_cmd","bytes":[0,255,7]})", "get_modules_cmd", "", true},
         {R"({"cmd":"First_Scan_Cmd ","args":{"pid":1,"pid":2}})", "First_Scan_Cmd ", "2", false},
+        {R"({"cmd":"a\u0062c","args":{"pid":1}})", "abc", "1", false},
+        {R"({"cmd":"x","args":{"pid":1},"cmd":"y"})", "y", "1", false},
+        {" {\"cmd\" : \"x\" , \"args\" : { \"pid\" : [ 1 , { \"a\" : null } ] } } ", "x", "[1,{\"a\":null}]", false},
+        {R"({"cmd":"x","args":{"pid":"\u00e9t\u00e9"}})", "x", "\"\xc3\xa9t\xc3\xa9\"", false},
     };
     for (const Case& c : cases) {
         auto message = parse_invoke_message(c.text);
@@ -40,7 +44,13 @@ TEST(BridgeMessage, CarriesTheNameAndTheArgumentsOrTheBytes) {
 
 TEST(BridgeMessage, RefusesWhatTheBridgeNeverSends) {
     for (const char* text : {"", "[]", "{\"args\":{}}", R"({"cmd":5})", R"({"cmd":"x","bytes":[256]})",
-                             R"({"cmd":"x","bytes":"AAE="})", R"({"cmd":"x","bytes":[-1]})", "{\"cmd\":\"x\""}) {
+                             R"({"cmd":"x","bytes":"AAE="})", R"({"cmd":"x","bytes":[-1]})", "{\"cmd\":\"x\"",
+                             // Not JSON anywhere in the arguments: nothing of the request counts.
+                             R"({"cmd":"x","args":{"k":01}})", R"({"cmd":"x","args":{"k":1e400}})",
+                             R"({"cmd":"x","args":{"k":[1,]}})", "{\"cmd\":\"x\",\"args\":{\"k\":\"\x01\"}}",
+                             R"({"cmd":"x","args":{}} x)", R"({"cmd":"x","args":{"k":tru}})",
+                             "{\"cmd\":\"x\",\"args\":{\"k\":\"\xff\"}}", R"({"cmd":"x","args":{"k":1.}})",
+                             R"({"cmd":"x","args":{"k":-}})", R"({"cmd":"x","args":{"k":"\ud800"}})"}) {
         EXPECT_FALSE(parse_invoke_message(text).ok()) << text;
     }
 }

@@ -1,0 +1,56 @@
+#include "shell/heap.hpp"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <fstream>
+#include <memory>
+#include <vector>
+
+namespace pv::shell {
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+TEST(GiveBackMemory, HandsFreedHeapBackAfterALargeMessageOnly) {
+    GTEST_SKIP() << "the sanitizer's allocator keeps its own heap";
+}
+#else
+// Resident memory of this process in bytes.
+std::size_t resident_bytes() {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t total = 0;
+    std::size_t resident = 0;
+    statm >> total >> resident;
+    return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// What a large next scan leaves behind: many small blocks, freed, below one still in use, so the
+// heap cannot shrink by itself.
+std::unique_ptr<char[]> leave_freed_heap(std::size_t bytes) {
+    std::vector<std::unique_ptr<char[]>> blocks;
+    for (std::size_t i = 0; i < bytes / 1024; ++i) {
+        blocks.emplace_back(new char[1000]);
+        blocks.back()[0] = 1;
+        for (std::size_t at = 0; at < 1000; at += 256) blocks.back()[at] = 1;
+    }
+    auto kept = std::make_unique<char[]>(1000);
+    kept[0] = 1;
+    blocks.clear();
+    return kept;
+}
+
+TEST(GiveBackMemory, HandsFreedHeapBackAfterALargeMessageOnly) {
+    constexpr std::size_t freed = std::size_t{64} << 20;
+    keep_freed_message_memory();
+    auto kept = leave_freed_heap(freed);
+    const std::size_t before = resident_bytes();
+    EXPECT_FALSE(give_back_memory_after(large_message_bytes - 1));
+    EXPECT_GT(resident_bytes(), before - freed / 4);
+    EXPECT_TRUE(give_back_memory_after(large_message_bytes));
+    EXPECT_LT(resident_bytes(), before - freed / 2);
+}
+#endif
+
+} // namespace
+} // namespace pv::shell
