@@ -233,7 +233,7 @@ int main(int argc, char** argv) {
         for (Case& c : cases) {
             const std::uint64_t growth = peak_growth([&] {
                 const auto start = Clock::now();
-                c.result = pv::memory::first_scan(access, target.pid(), c.value, c.type);
+                c.result = pv::memory::first_scan(access, target.pid(), c.value, c.type).value();
                 if (r > 0) c.seconds.push_back(seconds_since(start));
             });
             peak_extra = std::max(peak_extra, growth);

@@ -8,7 +8,10 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace pv::memory::testing {
@@ -41,11 +44,37 @@ public:
         poke_bytes(address, raw);
     }
 
+    // Writing a page makes it touched, as in a real process.
     void poke_bytes(std::uint64_t address, std::span<const std::uint8_t> bytes) {
         std::lock_guard lock(mutex_);
         Region* region = find(address, bytes.size());
         if (region == nullptr) throw std::out_of_range("poke outside every region");
         std::memcpy(region->bytes.data() + (address - region->info.base), bytes.data(), bytes.size());
+        touch(address, bytes.size());
+    }
+
+    // Makes the region holding [address, address + size) demand-zero and the pages of that
+    // range (address and size multiples of untouched_page_size) zeros never written, until
+    // poked. Reads of them are counted (untouched_page_reads).
+    void mark_untouched(std::uint64_t address, std::uint64_t size) {
+        std::lock_guard lock(mutex_);
+        Region* region = find(address, static_cast<std::size_t>(size));
+        if (region == nullptr || address % untouched_page_size != 0 || size % untouched_page_size != 0)
+            throw std::out_of_range("untouched pages must be whole pages inside one region");
+        region->info.demand_zero = true;
+        std::memset(region->bytes.data() + (address - region->info.base), 0, static_cast<std::size_t>(size));
+        for (std::uint64_t page = address; page < address + size; page += untouched_page_size)
+            untouched_.insert(page);
+    }
+
+    // Whether find_untouched_pages can tell untouched pages (true at first).
+    void set_untouched_known(bool known) { untouched_known_ = known; }
+
+    // The process exists but may not be read: no regions, every read fails, and
+    // memory_access_error answers `reason`.
+    void deny_access(std::string reason) {
+        std::lock_guard lock(mutex_);
+        denied_ = std::move(reason);
     }
 
     std::vector<std::uint8_t> peek(std::uint64_t address, std::size_t size) const {
@@ -79,6 +108,8 @@ public:
     std::uint32_t pid() const { return pid_; }
     std::size_t write_count() const { return writes_; }
     std::size_t read_call_count() const { return read_calls_; }
+    // How many untouched pages reads have covered, each read of a page counted.
+    std::size_t untouched_page_reads() const { return untouched_reads_; }
 
     std::vector<records::ProcessInfo> list_processes() const override {
         std::lock_guard lock(mutex_);
@@ -94,7 +125,7 @@ public:
     std::vector<MemoryRegion> list_memory_regions(std::uint32_t pid) const override {
         std::lock_guard lock(mutex_);
         std::vector<MemoryRegion> out;
-        if (!alive(pid)) return out;
+        if (!alive(pid) || denied_) return out;
         for (const auto& [base, region] : regions_) {
             const MemoryRegion& info = region.info;
             if ((info.state & mem_commit) && (info.protect & protection::excluded_mask) == 0 &&
@@ -108,7 +139,7 @@ public:
                           std::span<std::uint8_t> out) const override {
         ++read_calls_;
         std::lock_guard lock(mutex_);
-        if (!alive(pid) || reads_fail_) return 0;
+        if (!alive(pid) || reads_fail_ || denied_) return 0;
         std::size_t done = 0;
         while (done < out.size()) {
             const std::size_t piece = std::min(read_piece_size, out.size() - done);
@@ -130,7 +161,7 @@ public:
         for (std::size_t i = 0; i < ranges.size(); ++i) {
             const GatherRange& range = ranges[i];
             auto target = out.subspan(offset, range.size);
-            bool whole = alive(pid) && !reads_fail_ && range.size != 0;
+            bool whole = alive(pid) && !reads_fail_ && !denied_ && range.size != 0;
             for (std::size_t done = 0; whole && done < range.size; done += read_piece_size)
                 whole = copy_out(range.address + done,
                                  target.subspan(done, std::min<std::size_t>(read_piece_size, range.size - done)));
@@ -146,11 +177,28 @@ public:
         Region* region = const_cast<FakeProcess*>(this)->find(address, bytes.size());
         if (region == nullptr) return false;
         std::memcpy(region->bytes.data() + (address - region->info.base), bytes.data(), bytes.size());
+        const_cast<FakeProcess*>(this)->touch(address, bytes.size());
         ++writes_;
         return true;
     }
 
     bool enable_debug_privilege() const override { return true; }
+
+    bool find_untouched_pages(std::uint32_t pid, std::uint64_t address,
+                              std::span<std::uint8_t> untouched) const override {
+        std::lock_guard lock(mutex_);
+        std::fill(untouched.begin(), untouched.end(), std::uint8_t{0});
+        if (!alive(pid) || denied_ || !untouched_known_ || address % untouched_page_size != 0) return false;
+        for (std::size_t i = 0; i < untouched.size(); ++i)
+            untouched[i] = untouched_.count(address + i * untouched_page_size) != 0 ? 1 : 0;
+        return true;
+    }
+
+    std::optional<std::string> memory_access_error(std::uint32_t pid) const override {
+        std::lock_guard lock(mutex_);
+        if (!alive(pid)) return std::nullopt;
+        return denied_;
+    }
 
 private:
     struct Region {
@@ -162,6 +210,19 @@ private:
     };
 
     bool alive(std::uint32_t pid) const { return pid == pid_ && !exited_; }
+
+    void touch(std::uint64_t address, std::size_t size) {
+        if (size == 0) return;
+        const std::uint64_t first = address / untouched_page_size * untouched_page_size;
+        for (std::uint64_t page = first; page < address + size; page += untouched_page_size) untouched_.erase(page);
+    }
+
+    void count_untouched_reads(std::uint64_t address, std::size_t size) const {
+        if (untouched_.empty() || size == 0) return;
+        const std::uint64_t first = address / untouched_page_size * untouched_page_size;
+        for (auto it = untouched_.lower_bound(first); it != untouched_.end() && *it < address + size; ++it)
+            ++untouched_reads_;
+    }
 
     // The region holding all of [address, address + size), or null.
     Region* find(std::uint64_t address, std::size_t size) {
@@ -195,6 +256,7 @@ private:
             if (offset >= region.bytes.size()) return false;
             const std::size_t n = std::min<std::size_t>(out.size() - done, region.bytes.size() - offset);
             if (!readable(region, at, at + n)) return false;
+            count_untouched_reads(at, n);
             std::memcpy(out.data() + done, region.bytes.data() + offset, n);
             done += n;
         }
@@ -205,11 +267,15 @@ private:
     mutable std::mutex mutex_;
     std::map<std::uint64_t, Region> regions_;
     std::vector<Span> unreadable_;
+    std::set<std::uint64_t> untouched_; // the addresses of untouched pages
+    std::optional<std::string> denied_;
     std::vector<records::ProcessInfo> processes_;
     std::vector<records::ModuleInfo> modules_;
     std::atomic<bool> reads_fail_{false};
     std::atomic<bool> writes_fail_{false};
     std::atomic<bool> exited_{false};
+    std::atomic<bool> untouched_known_{true};
+    mutable std::atomic<std::size_t> untouched_reads_{0};
     mutable std::atomic<std::size_t> writes_{0};
     mutable std::atomic<std::size_t> read_calls_{0};
 };
