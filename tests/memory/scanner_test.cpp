@@ -4,6 +4,8 @@
 #include "memory/target_process.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <oneapi/tbb/global_control.h>
 
 #include <cmath>
@@ -737,6 +739,39 @@ TEST(ScannerOnATarget, AFirstScanLeavesUntouchedMemoryUntouched) {
         if (at != int32_at && at != tail_at) zeros_inside.push_back({at, 0});
     EXPECT_EQ(hits_of(zero.matches), joined_hits(hits_of(zero_rest.matches), zeros_inside));
     EXPECT_EQ(zero.match_count, zero_rest.match_count + untouched.size / 4 - 2);
+}
+
+// The answer of a first scan run by a child process that has given up root: the error text, or
+// "no error" when the scan answered matches.
+std::string first_scan_without_rights(std::uint32_t pid, double target) {
+    int fds[2];
+    if (pipe(fds) != 0) return "pipe failed";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(100);
+        const auto result = first_scan(system_process_access(), pid, target, DataType::Int32);
+        const std::string text = result.ok() ? "no error" : result.error();
+        _exit(write(fds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 101);
+    }
+    close(fds[1]);
+    std::string text;
+    char chunk[256];
+    for (ssize_t n; (n = read(fds[0], chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<std::size_t>(n));
+    close(fds[0]);
+    waitpid(child, nullptr, 0);
+    return text;
+}
+
+TEST(ScannerOnATarget, AScanWithoutTheRightsSaysWhy) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give up its rights";
+    TargetProcess target;
+    const std::string prefix = "Cannot read the memory of process " + std::to_string(target.pid()) + ": ";
+    const std::string text = first_scan_without_rights(target.pid(), 786431921);
+    EXPECT_TRUE(text == prefix + "Permission denied" || text == prefix + "Operation not permitted") << text;
+    const std::uint32_t gone = target.pid();
+    ASSERT_EQ(target.finish(), 0);
+    EXPECT_EQ(first_scan_without_rights(gone, 786431921), "no error") << "a process that is gone is no error";
 }
 
 TEST(ScannerOnATarget, ATargetThatEndsBetweenScansLeavesNothing) {
