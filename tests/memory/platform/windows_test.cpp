@@ -384,6 +384,16 @@ bool debug_privilege_enabled() {
     return enabled;
 }
 
+// A readable process and one that does not exist are no error; only a refused one is.
+TEST(WindowsProcessAccess, NoReasonForAReadableOrMissingProcess) {
+    WinTarget target;
+    EXPECT_EQ(access().memory_access_error(target.pid()), std::nullopt);
+    EXPECT_EQ(access().memory_access_error(no_such_pid), std::nullopt);
+    std::vector<std::uint8_t> pages(4, 7);
+    EXPECT_FALSE(access().find_untouched_pages(target.pid(), target.image().base, pages));
+    EXPECT_EQ(pages, std::vector<std::uint8_t>(4, 0));
+}
+
 TEST(WindowsProcessAccess, EnablesTheDebugPrivilege) {
     EXPECT_TRUE(access().enable_debug_privilege());
     EXPECT_TRUE(debug_privilege_enabled());
