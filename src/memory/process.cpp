@@ -20,9 +20,10 @@ std::optional<Bytes> ProcessAccess::read_memory(std::uint32_t pid, std::uint64_t
     return buffer;
 }
 
-bool ProcessAccess::find_untouched_pages(std::uint32_t, std::uint64_t, std::span<std::uint8_t> untouched) const {
+std::size_t ProcessAccess::read_touched(std::uint32_t pid, std::uint64_t address, std::span<std::uint8_t> out,
+                                       std::span<std::uint8_t> untouched) const {
     std::fill(untouched.begin(), untouched.end(), std::uint8_t{0});
-    return false;
+    return read_into(pid, address, out);
 }
 
 std::optional<std::string> ProcessAccess::memory_access_error(std::uint32_t) const { return std::nullopt; }

@@ -39,7 +39,7 @@ inline constexpr std::size_t read_piece_size = 64 * 1024;
 // The largest single read_memory answers; larger requests answer none.
 inline constexpr std::uint64_t max_read_size = 16ull * 1024 * 1024;
 
-// The unit in which find_untouched_pages answers.
+// The unit in which read_touched tells the pages it left out.
 inline constexpr std::uint64_t untouched_page_size = 4096;
 
 struct MemoryRegion {
@@ -50,7 +50,7 @@ struct MemoryRegion {
     bool is_writable = false;
     bool is_executable = false;
     // Demand-zero memory (private and anonymous): pages the process never wrote hold zeros,
-    // and find_untouched_pages can tell which they are.
+    // and read_touched leaves them out.
     bool demand_zero = false;
 };
 
@@ -109,13 +109,15 @@ public:
     // went through (not whether the right was granted).
     virtual bool enable_debug_privilege() const = 0;
 
-    // Marks the pages of a demand_zero region that the process never wrote: untouched[i] = 1
-    // when the untouched_page_size bytes at address + i * untouched_page_size hold zeros that
-    // were never written, else 0. Reading such pages would make the system allocate them, so a
-    // scan takes them as zeros instead. `address` must be a multiple of untouched_page_size.
-    // Answers false, with every entry 0, when this cannot be told: then every page is read.
-    virtual bool find_untouched_pages(std::uint32_t pid, std::uint64_t address,
-                                      std::span<std::uint8_t> untouched) const;
+    // Reads `out` from `address` as read_into does, but leaves out the pages of a demand_zero
+    // region that the process never wrote: reading them would make the system allocate them.
+    // Such a page holds zeros, is not read (its bytes in `out` are left as they were), and has
+    // untouched[i] = 1, counting pages of untouched_page_size bytes from `address` (a multiple
+    // of untouched_page_size; untouched.size() pages must cover `out`). When a page is left out,
+    // every other page was read and the answer is out.size(). Where this cannot be told, or a
+    // written page cannot be read, every entry is 0 and the answer is that of read_into.
+    virtual std::size_t read_touched(std::uint32_t pid, std::uint64_t address, std::span<std::uint8_t> out,
+                                     std::span<std::uint8_t> untouched) const;
 
     // Why the memory of `pid` cannot be read, in the system's words ("Operation not
     // permitted"); none when it can be read or when no process `pid` exists.

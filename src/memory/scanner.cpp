@@ -192,11 +192,17 @@ private:
 
         const std::size_t kept = kept_count_.load(std::memory_order_relaxed);
         const std::size_t keep = kept < result_cap ? result_cap - kept : 0;
-        if (!regions_[region].demand_zero || !scan_sparse_window(address, buffer, keep, result)) {
-            result.done = access_.read_into(pid_, address, {buffer, result.length});
-            if (result.done < result.length) note_stop(index);
+        Untouched untouched{};
+        const std::size_t pages = (result.length + untouched_page_size - 1) / untouched_page_size;
+        result.done = regions_[region].demand_zero
+                          ? access_.read_touched(pid_, address, {buffer, result.length}, {untouched.data(), pages})
+                          : access_.read_into(pid_, address, {buffer, result.length});
+        if (result.done < result.length) note_stop(index);
+        const auto last = untouched.begin() + static_cast<std::ptrdiff_t>(pages);
+        if (std::find(untouched.begin(), last, 1) != last)
+            scan_sparse_window(address, buffer, keep, {untouched.data(), pages}, result);
+        else
             result.hits = scan::scan_window({buffer, result.done}, address, target_, keep, result.kept);
-        }
 
         const std::size_t edge = width_ - 1;
         std::copy_n(buffer, std::min(edge, result.done), result.head.begin());
@@ -205,22 +211,17 @@ private:
         return result;
     }
 
-    // Scans a window of demand-zero memory without reading its untouched pages, which hold
-    // zeros: touched pages are read and scanned, each with the positions whose values run into
-    // the untouched pages beside it (those bytes are set to zero in the buffer), and the
-    // positions wholly inside untouched pages are counted as zeros. The matches are those of
-    // one read of the whole window. Answers false, having kept nothing, when the window is to
-    // be read whole instead: no page is known untouched, or a touched page cannot be read
-    // (where a whole read decides how far the region's read reaches).
-    bool scan_sparse_window(std::uint64_t address, std::uint8_t* buffer, std::size_t keep, WindowResult& result) {
-        const std::size_t length = result.length;
-        const std::size_t pages = (length + untouched_page_size - 1) / untouched_page_size;
-        std::array<std::uint8_t, window_size / untouched_page_size> untouched{};
-        if (!access_.find_untouched_pages(pid_, address, {untouched.data(), pages})) return false;
-        if (std::find(untouched.begin(), untouched.begin() + static_cast<std::ptrdiff_t>(pages), 1) ==
-            untouched.begin() + static_cast<std::ptrdiff_t>(pages))
-            return false;
+    // Per page of a window, whether it was left out of the read as never written.
+    using Untouched = std::array<std::uint8_t, window_size / untouched_page_size>;
 
+    // Scans a window whose untouched pages (which hold zeros) were not read: each run of read
+    // pages is scanned with the positions whose values run into the untouched pages beside it
+    // (the bytes of those next to other runs are set to zero in the buffer first), and the
+    // positions wholly inside untouched pages are counted as zeros. The matches are those of
+    // one read of the whole window.
+    void scan_sparse_window(std::uint64_t address, std::uint8_t* buffer, std::size_t keep,
+                            std::span<const std::uint8_t> untouched, WindowResult& result) {
+        const std::size_t length = result.length;
         // Runs of pages alike, as byte offsets [begin, end) of the window.
         struct Run {
             std::size_t begin, end;
@@ -228,7 +229,7 @@ private:
         };
         std::array<Run, window_size / untouched_page_size> runs{};
         std::size_t run_count = 0;
-        for (std::size_t page = 0; page < pages; ++page) {
+        for (std::size_t page = 0; page < untouched.size(); ++page) {
             const std::size_t begin = page * untouched_page_size;
             const std::size_t end = std::min<std::size_t>(length, begin + untouched_page_size);
             const bool is_untouched = untouched[page] != 0;
@@ -237,13 +238,9 @@ private:
         }
         for (std::size_t r = 0; r < run_count; ++r) {
             const Run& run = runs[r];
-            const std::size_t size = run.end - run.begin;
-            if (!run.untouched) {
-                if (access_.read_into(pid_, address + run.begin, {buffer + run.begin, size}) < size) return false;
-                continue;
-            }
+            if (!run.untouched) continue;
             // Only the bytes next to other runs are ever looked at.
-            const std::size_t edge = std::min<std::size_t>(size, 8);
+            const std::size_t edge = std::min<std::size_t>(run.end - run.begin, 8);
             std::fill_n(buffer + run.begin, edge, std::uint8_t{0});
             std::fill_n(buffer + run.end - edge, edge, std::uint8_t{0});
         }
@@ -270,8 +267,6 @@ private:
             for (std::size_t i = 0; i < count && result.kept.size() < keep; ++i)
                 result.kept.push_back({address + run.begin + i * step_, zero_value_, zero_value_, target_.type});
         }
-        result.done = length;
-        return true;
     }
 
     static std::size_t round_up(std::size_t value, std::size_t step) { return (value + step - 1) / step * step; }

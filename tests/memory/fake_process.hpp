@@ -67,7 +67,7 @@ public:
             untouched_.insert(page);
     }
 
-    // Whether find_untouched_pages can tell untouched pages (true at first).
+    // Whether read_touched can tell untouched pages (true at first).
     void set_untouched_known(bool known) { untouched_known_ = known; }
 
     // The process exists but may not be read: no regions, every read fails, and
@@ -184,14 +184,34 @@ public:
 
     bool enable_debug_privilege() const override { return true; }
 
-    bool find_untouched_pages(std::uint32_t pid, std::uint64_t address,
-                              std::span<std::uint8_t> untouched) const override {
-        std::lock_guard lock(mutex_);
+    std::size_t read_touched(std::uint32_t pid, std::uint64_t address, std::span<std::uint8_t> out,
+                             std::span<std::uint8_t> untouched) const override {
         std::fill(untouched.begin(), untouched.end(), std::uint8_t{0});
-        if (!alive(pid) || denied_ || !untouched_known_ || address % untouched_page_size != 0) return false;
-        for (std::size_t i = 0; i < untouched.size(); ++i)
-            untouched[i] = untouched_.count(address + i * untouched_page_size) != 0 ? 1 : 0;
-        return true;
+        const std::size_t pages = (out.size() + untouched_page_size - 1) / untouched_page_size;
+        bool any = false;
+        {
+            std::lock_guard lock(mutex_);
+            if (alive(pid) && !denied_ && !reads_fail_ && untouched_known_ && address % untouched_page_size == 0 &&
+                untouched.size() >= pages) {
+                for (std::size_t i = 0; i < pages; ++i) {
+                    untouched[i] = untouched_.count(address + i * untouched_page_size) != 0 ? 1 : 0;
+                    any = any || untouched[i] != 0;
+                }
+                bool whole = any;
+                for (std::size_t i = 0; whole && i < pages; ++i) {
+                    if (untouched[i] != 0) continue;
+                    const std::size_t begin = i * untouched_page_size;
+                    const std::size_t size = std::min<std::size_t>(out.size() - begin, untouched_page_size);
+                    whole = copy_out(address + begin, out.subspan(begin, size));
+                }
+                if (whole) {
+                    ++read_calls_;
+                    return out.size();
+                }
+            }
+        }
+        std::fill(untouched.begin(), untouched.end(), std::uint8_t{0});
+        return read_into(pid, address, out);
     }
 
     std::optional<std::string> memory_access_error(std::uint32_t pid) const override {

@@ -277,15 +277,29 @@ TEST(LinuxProcessAccess, TellsThePagesOfPrivateAnonymousMemoryThatWereNeverWritt
         EXPECT_EQ(region->demand_zero, demand_zero) << name;
     }
 
+    // Of the first 3 MiB of the reservation, the pages at 1 MiB and 2 MiB were written.
     const TargetRegion untouched = target.region("untouched");
     std::vector<std::uint8_t> pages(3 * 256, 7);
-    ASSERT_TRUE(access().find_untouched_pages(target.pid(), untouched.base, pages));
+    std::vector<std::uint8_t> bytes(3 * 1024 * 1024, 0xEE);
+    ASSERT_EQ(access().read_touched(target.pid(), untouched.base, bytes, pages), bytes.size());
     for (std::size_t i = 0; i < pages.size(); ++i)
         ASSERT_EQ(pages[i], i == 256 || i == 512 ? 0 : 1) << "page " << i << " of the untouched region";
+    for (std::ptrdiff_t page : {256, 512})
+        EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + page * 4096, bytes.begin() + (page + 1) * 4096),
+                  target.read(untouched.base + static_cast<std::uint64_t>(page) * 4096, 4096))
+            << "page " << page << " is read";
+    EXPECT_EQ(bytes[0], 0xEE) << "an untouched page is left as it was";
+
+    // Where every page was written, or the address is not page-aligned, it is one read_into.
+    const TargetRegion rw = target.region("rw");
     std::vector<std::uint8_t> written(16, 7);
-    ASSERT_TRUE(access().find_untouched_pages(target.pid(), target.region("rw").base, written));
-    EXPECT_EQ(written, std::vector<std::uint8_t>(16, 0)) << "every page of rw was written";
-    EXPECT_FALSE(access().find_untouched_pages(target.pid(), untouched.base + 8, pages)) << "not page-aligned";
+    std::vector<std::uint8_t> rw_bytes(rw.size);
+    ASSERT_EQ(access().read_touched(target.pid(), rw.base, rw_bytes, written), rw.size);
+    EXPECT_EQ(written, std::vector<std::uint8_t>(16, 0));
+    EXPECT_EQ(rw_bytes, target.read(rw.base, rw.size));
+    std::vector<std::uint8_t> few(8);
+    ASSERT_EQ(access().read_touched(target.pid(), untouched.base + 1024 * 1024 + 8, few, pages), 8u);
+    EXPECT_EQ(pages, std::vector<std::uint8_t>(pages.size(), 0));
     EXPECT_EQ(access().memory_access_error(target.pid()), std::nullopt);
 }
 
@@ -366,7 +380,8 @@ TEST(LinuxProcessAccess, AProcessThatIsGoneAnswersNothing) {
         EXPECT_TRUE(access().list_memory_regions(pid).empty()) << pid;
         EXPECT_EQ(access().memory_access_error(pid), std::nullopt) << pid << ": a process that is gone is no error";
         std::vector<std::uint8_t> pages(4, 7);
-        EXPECT_FALSE(access().find_untouched_pages(pid, slot / 4096 * 4096, pages)) << pid;
+        std::vector<std::uint8_t> bytes(4 * 4096);
+        EXPECT_EQ(access().read_touched(pid, slot / 4096 * 4096, bytes, pages), 0u) << pid;
         EXPECT_EQ(pages, std::vector<std::uint8_t>(4, 0)) << pid;
         EXPECT_TRUE(access().get_modules(pid).empty()) << pid;
         EXPECT_FALSE(access().read_memory(pid, slot, 4)) << pid;
