@@ -1,5 +1,6 @@
 // scan_bench: times the value scanner on a game-like target against the read limit of this
-// machine and against the scanmem peer tool. Usage: scan_bench [--mib N] [--runs R].
+// machine and against the scanmem peer tool, and on a large reservation that the target never
+// wrote. Usage: scan_bench [--mib N] [--runs R] [--untouched-gib G] (G 0 leaves that case out).
 #include "memory/process.hpp"
 #include "memory/scanner.hpp"
 
@@ -48,7 +49,7 @@ double seconds_since(Clock::time_point start) {
 // the pipe ends it.
 class Target {
 public:
-    explicit Target(std::size_t mebibytes) {
+    explicit Target(std::size_t mebibytes, std::size_t untouched_gib = 0) {
         int to_child[2];
         int from_child[2];
         if (pipe(to_child) != 0 || pipe(from_child) != 0) fail("pipe");
@@ -60,7 +61,8 @@ public:
         posix_spawn_file_actions_addclose(&actions, from_child[0]);
         std::string program = PV_BENCH_TARGET_PATH;
         std::string size = std::to_string(mebibytes);
-        char* argv[] = {program.data(), size.data(), nullptr};
+        std::string untouched = std::to_string(untouched_gib);
+        char* argv[] = {program.data(), size.data(), untouched_gib == 0 ? nullptr : untouched.data(), nullptr};
         if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ) != 0) fail("posix_spawn");
         posix_spawn_file_actions_destroy(&actions);
         close(to_child[0]);
@@ -94,9 +96,9 @@ private:
     std::uint64_t writable_ = 0;
 };
 
-// Resident memory of this process in KiB, from /proc/self/status ("VmRSS" or "VmHWM").
-std::uint64_t status_kib(const char* key) {
-    std::ifstream status("/proc/self/status");
+// Resident memory of a process in KiB, from /proc/PID/status ("VmRSS" or "VmHWM").
+std::uint64_t status_kib(const char* key, const std::string& pid = "self") {
+    std::ifstream status("/proc/" + pid + "/status");
     std::string word;
     while (status >> word)
         if (word == key) {
@@ -187,8 +189,10 @@ double gigabytes_per_second(std::uint64_t bytes, double seconds) { return static
 int main(int argc, char** argv) {
     std::size_t mebibytes = 1024;
     int runs = 3;
+    std::size_t untouched_gib = 8;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--mib") == 0) mebibytes = std::strtoull(argv[i + 1], nullptr, 10);
+        else if (std::strcmp(argv[i], "--untouched-gib") == 0) untouched_gib = std::strtoull(argv[i + 1], nullptr, 10);
         else if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
     }
 
@@ -233,7 +237,7 @@ int main(int argc, char** argv) {
         for (Case& c : cases) {
             const std::uint64_t growth = peak_growth([&] {
                 const auto start = Clock::now();
-                c.result = pv::memory::first_scan(access, target.pid(), c.value, c.type);
+                c.result = pv::memory::first_scan(access, target.pid(), c.value, c.type).value();
                 if (r > 0) c.seconds.push_back(seconds_since(start));
             });
             peak_extra = std::max(peak_extra, growth);
@@ -272,6 +276,29 @@ int main(int argc, char** argv) {
                 *std::max_element(next_seconds.begin(), next_seconds.end()) * 1e3, survivors);
     std::printf("peak extra resident memory of the scanner: %.1f MiB\n",
                 static_cast<double>(peak_extra) / static_cast<double>(mib));
+
+    if (untouched_gib != 0) {
+        // Only 4 of its pages were ever written: a first scan must neither read the rest nor
+        // make the target allocate it.
+        std::printf("\nstarting a target with %zu GiB reserved and not written (16 MiB of noise beside it)...\n",
+                    untouched_gib);
+        Target sparse(16, untouched_gib);
+        const std::string pid = std::to_string(sparse.pid());
+        const std::uint64_t resident_before = status_kib("VmRSS:", pid);
+        std::vector<double> seconds;
+        pv::records::ScanResult result;
+        for (int r = 0; r < runs; ++r) {
+            const auto start = Clock::now();
+            result = pv::memory::first_scan(access, sparse.pid(), planted_int32, DataType::Int32).value();
+            seconds.push_back(seconds_since(start));
+        }
+        const std::uint64_t resident_after = status_kib("VmRSS:", pid);
+        const Timing t = timing_of(seconds);
+        std::printf("first scan Int32 of the reservation: best %.1f ms, median %.1f ms, %llu matches; target resident "
+                    "%.1f MiB before, %.1f MiB after\n",
+                    t.best * 1e3, t.median * 1e3, static_cast<unsigned long long>(result.match_count),
+                    static_cast<double>(resident_before) / 1024, static_cast<double>(resident_after) / 1024);
+    }
 
     if (scanmem_installed()) {
         const ScanmemRun peer = run_scanmem(target.pid());

@@ -1,9 +1,11 @@
 // scan_bench_target: a game-like process for the scan benchmark.
 //
-// Usage: scan_bench_target MIB. Maps MIB MiB of read-write memory as regions of mixed sizes
-// (64 KiB to 256 MiB, each its own mapping), fills every page with noise, plants the values
-// below, and adds a few read-only pages. Then prints one line, "ready PID WRITABLE_BYTES", and
-// waits until its standard input ends or reads "exit".
+// Usage: scan_bench_target MIB [UNTOUCHED_GIB]. Maps MIB MiB of read-write memory as regions of
+// mixed sizes (64 KiB to 256 MiB, each its own mapping), fills every page with noise, plants the
+// values below, and adds a few read-only pages. With UNTOUCHED_GIB, also reserves that many GiB
+// of read-write memory (MAP_NORESERVE) of which only 4 pages are written, each holding the int32
+// once. Then prints one line, "ready PID WRITABLE_BYTES" (the noise), and waits until its
+// standard input ends or reads "exit".
 //   int32  1234567            at 12,000 positions (multiples of 4)
 //   float  4321.5             at 5,000 positions
 //   double 98765.4321         at 5,000 positions (half of them at offsets 4 mod 8)
@@ -58,8 +60,8 @@ void plant(const std::vector<Region>& regions, std::uint64_t& state, std::size_t
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: scan_bench_target MIB\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: scan_bench_target MIB [UNTOUCHED_GIB]\n");
         return 2;
     }
     const std::size_t total = std::strtoull(argv[1], nullptr, 10) * mib;
@@ -99,6 +101,18 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 4; ++i) {
         void* area = mmap(nullptr, 16 * page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (area != MAP_FAILED) static_cast<void>(*static_cast<volatile std::uint8_t*>(area));
+    }
+
+    if (argc == 3) {
+        const std::size_t size = std::strtoull(argv[2], nullptr, 10) * 1024 * mib;
+        void* area = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (area == MAP_FAILED) {
+            std::perror("mmap");
+            return 1;
+        }
+        const std::int32_t value = 1234567;
+        for (std::size_t i = 1; i <= 4; ++i)
+            std::memcpy(static_cast<std::uint8_t*>(area) + i * (size / 5) / page * page + 64, &value, sizeof value);
     }
 
     std::printf("ready %d %zu\n", static_cast<int>(getpid()), mapped);

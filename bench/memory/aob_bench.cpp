@@ -143,7 +143,7 @@ int main() {
         read_all(access, pid, executable);
         best_read = std::min(best_read, seconds_since(start));
         start = std::chrono::steady_clock::now();
-        hits = pv::memory::scan_aob(access, pid, pattern).size();
+        hits = pv::memory::scan_aob(access, pid, pattern).value().size();
         best_scan = std::min(best_scan, seconds_since(start));
     }
     close(gate[1]);

@@ -148,8 +148,10 @@ Answer write_memory_float_cmd(const Services& s, const ArgReader& in) {
 Answer first_scan_cmd(const Services& s, const ArgReader& in) {
     return with_args<Answer>(
         in,
-        [&](std::uint32_t p, double target, std::string type) {
-            return records::scan_result_to_json(memory::first_scan(*s.access, p, target, data_type_from_text(type)));
+        [&](std::uint32_t p, double target, std::string type) -> Answer {
+            auto result = memory::first_scan(*s.access, p, target, data_type_from_text(type));
+            if (!result) return Error{result.error()};
+            return records::scan_result_to_json(*result);
         },
         pid, target_value, data_type);
 }
@@ -167,8 +169,10 @@ Answer next_scan_cmd(const Services& s, const ArgReader& in) {
 Answer wizard_first_scan_cmd(const Services& s, const ArgReader& in) {
     return with_args<Answer>(
         in,
-        [&](std::uint32_t p, double target) {
-            return records::memory_matches_to_json(memory::wizard_first_scan(*s.access, p, target));
+        [&](std::uint32_t p, double target) -> Answer {
+            auto matches = memory::wizard_first_scan(*s.access, p, target);
+            if (!matches) return Error{matches.error()};
+            return records::memory_matches_to_json(*matches);
         },
         pid, target_value);
 }
@@ -185,7 +189,12 @@ Answer wizard_next_scan_cmd(const Services& s, const ArgReader& in) {
 
 Answer scan_aob_cmd(const Services& s, const ArgReader& in) {
     return with_args<Answer>(
-        in, [&](std::uint32_t p, std::string text) { return json_addresses(memory::scan_aob(*s.access, p, text)); },
+        in,
+        [&](std::uint32_t p, std::string text) -> Answer {
+            auto hits = memory::scan_aob(*s.access, p, text);
+            if (!hits) return Error{hits.error()};
+            return json_addresses(*hits);
+        },
         pid, pattern);
 }
 

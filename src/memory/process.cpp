@@ -1,5 +1,6 @@
 #include "memory/process.hpp"
 
+#include <algorithm>
 #include <new>
 
 namespace pv::memory {
@@ -17,6 +18,20 @@ std::optional<Bytes> ProcessAccess::read_memory(std::uint32_t pid, std::uint64_t
     if (done == 0) return std::nullopt;
     buffer.resize(done);
     return buffer;
+}
+
+std::size_t ProcessAccess::read_touched(std::uint32_t pid, std::uint64_t address, std::span<std::uint8_t> out,
+                                       std::span<std::uint8_t> untouched) const {
+    std::fill(untouched.begin(), untouched.end(), std::uint8_t{0});
+    return read_into(pid, address, out);
+}
+
+std::optional<std::string> ProcessAccess::memory_access_error(std::uint32_t) const { return std::nullopt; }
+
+std::optional<std::string> unreadable_memory_error(const ProcessAccess& access, std::uint32_t pid) {
+    auto reason = access.memory_access_error(pid);
+    if (!reason) return std::nullopt;
+    return "Cannot read the memory of process " + std::to_string(pid) + ": " + *reason;
 }
 
 } // namespace pv::memory

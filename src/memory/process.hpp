@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace pv::memory {
@@ -38,6 +39,9 @@ inline constexpr std::size_t read_piece_size = 64 * 1024;
 // The largest single read_memory answers; larger requests answer none.
 inline constexpr std::uint64_t max_read_size = 16ull * 1024 * 1024;
 
+// The unit in which read_touched tells the pages it left out.
+inline constexpr std::uint64_t untouched_page_size = 4096;
+
 struct MemoryRegion {
     std::uint64_t base = 0;
     std::uint64_t size = 0;
@@ -45,6 +49,9 @@ struct MemoryRegion {
     std::uint32_t protect = 0;
     bool is_writable = false;
     bool is_executable = false;
+    // Demand-zero memory (private and anonymous): pages the process never wrote hold zeros,
+    // and read_touched leaves them out.
+    bool demand_zero = false;
 };
 
 // Builds a region with both flags derived from its protection word.
@@ -119,11 +126,30 @@ public:
     // went through (not whether the right was granted).
     virtual bool enable_debug_privilege() const = 0;
 
+    // Reads `out` from `address` as read_into does, but leaves out the pages of a demand_zero
+    // region that the process never wrote: reading them would make the system allocate them.
+    // Such a page holds zeros, is not read (its bytes in `out` are left as they were), and has
+    // untouched[i] = 1, counting pages of untouched_page_size bytes from `address` (a multiple
+    // of untouched_page_size; untouched.size() pages must cover `out`). When a page is left out,
+    // every other page was read and the answer is out.size(). Where this cannot be told, or a
+    // written page cannot be read, every entry is 0 and the answer is that of read_into.
+    virtual std::size_t read_touched(std::uint32_t pid, std::uint64_t address, std::span<std::uint8_t> out,
+                                     std::span<std::uint8_t> untouched) const;
+
+    // Why the memory of `pid` cannot be read, in the system's words ("Operation not
+    // permitted"); none when it can be read or when no process `pid` exists.
+    virtual std::optional<std::string> memory_access_error(std::uint32_t pid) const;
+
     // The bytes read (1 to size), or none when nothing could be read, size is 0, or size
     // exceeds max_read_size.
     std::optional<Bytes> read_memory(std::uint32_t pid, std::uint64_t address,
                                      std::uint64_t size) const;
 };
+
+// The error text of a scan that found nothing in `pid` because none of its memory can be read:
+// "Cannot read the memory of process {pid}: {reason}". None when the memory can be read (the
+// scan's empty answer stands) or when no process `pid` exists.
+std::optional<std::string> unreadable_memory_error(const ProcessAccess& access, std::uint32_t pid);
 
 // The implementation for the platform this program was built for.
 const ProcessAccess& system_process_access();

@@ -79,6 +79,9 @@ public:
               const scan::Target& target)
         : access_(access), pid_(pid), target_(target), width_(records::data_type_width(target.type)),
           step_(scan::scan_step(target.type)) {
+        constexpr std::array<std::uint8_t, 8> zeros{};
+        zero_matches_ = scan::matches_target(target_, zeros.data());
+        zero_value_ = scan::decode_value(target_.type, zeros.data());
         for (const MemoryRegion& region : regions) {
             if (!region.is_writable || region.size == 0) continue;
             regions_.push_back(region);
@@ -187,11 +190,19 @@ private:
         // A window after one whose read stopped short lies past the end of the region's read.
         if (region_stop_[region].load(std::memory_order_relaxed) < in_region) return result;
 
-        result.done = access_.read_into(pid_, address, {buffer, result.length});
-        if (result.done < result.length) note_stop(index);
         const std::size_t kept = kept_count_.load(std::memory_order_relaxed);
         const std::size_t keep = kept < result_cap ? result_cap - kept : 0;
-        result.hits = scan::scan_window({buffer, result.done}, address, target_, keep, result.kept);
+        Untouched untouched{};
+        const std::size_t pages = (result.length + untouched_page_size - 1) / untouched_page_size;
+        result.done = regions_[region].demand_zero
+                          ? access_.read_touched(pid_, address, {buffer, result.length}, {untouched.data(), pages})
+                          : access_.read_into(pid_, address, {buffer, result.length});
+        if (result.done < result.length) note_stop(index);
+        const auto last = untouched.begin() + static_cast<std::ptrdiff_t>(pages);
+        if (std::find(untouched.begin(), last, 1) != last)
+            scan_sparse_window(address, buffer, keep, {untouched.data(), pages}, result);
+        else
+            result.hits = scan::scan_window({buffer, result.done}, address, target_, keep, result.kept);
 
         const std::size_t edge = width_ - 1;
         std::copy_n(buffer, std::min(edge, result.done), result.head.begin());
@@ -199,6 +210,66 @@ private:
             std::copy_n(buffer + result.length - edge, edge, result.tail.begin());
         return result;
     }
+
+    // Per page of a window, whether it was left out of the read as never written.
+    using Untouched = std::array<std::uint8_t, window_size / untouched_page_size>;
+
+    // Scans a window whose untouched pages (which hold zeros) were not read: each run of read
+    // pages is scanned with the positions whose values run into the untouched pages beside it
+    // (the bytes of those next to other runs are set to zero in the buffer first), and the
+    // positions wholly inside untouched pages are counted as zeros. The matches are those of
+    // one read of the whole window.
+    void scan_sparse_window(std::uint64_t address, std::uint8_t* buffer, std::size_t keep,
+                            std::span<const std::uint8_t> untouched, WindowResult& result) {
+        const std::size_t length = result.length;
+        // Runs of pages alike, as byte offsets [begin, end) of the window.
+        struct Run {
+            std::size_t begin, end;
+            bool untouched;
+        };
+        std::array<Run, window_size / untouched_page_size> runs{};
+        std::size_t run_count = 0;
+        for (std::size_t page = 0; page < untouched.size(); ++page) {
+            const std::size_t begin = page * untouched_page_size;
+            const std::size_t end = std::min<std::size_t>(length, begin + untouched_page_size);
+            const bool is_untouched = untouched[page] != 0;
+            if (run_count != 0 && runs[run_count - 1].untouched == is_untouched) runs[run_count - 1].end = end;
+            else runs[run_count++] = {begin, end, is_untouched};
+        }
+        for (std::size_t r = 0; r < run_count; ++r) {
+            const Run& run = runs[r];
+            if (!run.untouched) continue;
+            // Only the bytes next to other runs are ever looked at.
+            const std::size_t edge = std::min<std::size_t>(run.end - run.begin, 8);
+            std::fill_n(buffer + run.begin, edge, std::uint8_t{0});
+            std::fill_n(buffer + run.end - edge, edge, std::uint8_t{0});
+        }
+
+        for (std::size_t r = 0; r < run_count; ++r) {
+            const Run& run = runs[r];
+            if (!run.untouched) {
+                // From the first position whose value reaches into this run to the last that
+                // starts in it.
+                const std::size_t first = run.begin == 0 ? 0 : round_up(run.begin - width_ + 1, step_);
+                const std::size_t end = std::min(length, run.end + width_ - 1);
+                result.hits +=
+                    scan::scan_window({buffer + first, end - first}, address + first, target_, keep, result.kept);
+                continue;
+            }
+            // Positions from the run's start to the first one that a touched run after it scans
+            // (or to the last value that fits in the window) hold nothing but zeros.
+            const std::size_t stop = r + 1 < run_count ? round_up(run.end - width_ + 1, step_)
+                                     : length >= width_ ? length - width_ + 1
+                                                        : 0;
+            if (!zero_matches_ || stop <= run.begin) continue;
+            const std::size_t count = (stop - run.begin + step_ - 1) / step_;
+            result.hits += count;
+            for (std::size_t i = 0; i < count && result.kept.size() < keep; ++i)
+                result.kept.push_back({address + run.begin + i * step_, zero_value_, zero_value_, target_.type});
+        }
+    }
+
+    static std::size_t round_up(std::size_t value, std::size_t step) { return (value + step - 1) / step * step; }
 
     // Joins every finished window that is next in address order. Called with the lock held.
     void join_ready() {
@@ -260,6 +331,8 @@ private:
     const scan::Target target_;
     const std::size_t width_;
     const std::size_t step_;
+    bool zero_matches_ = false; // whether a value of zero bytes equals the target
+    double zero_value_ = 0;
 
     std::vector<MemoryRegion> regions_;
     std::vector<std::uint64_t> first_window_; // index of each region's first window
@@ -424,7 +497,7 @@ ScanResult filter_matches(const ProcessAccess& access, std::uint32_t pid, std::s
 
 } // namespace
 
-ScanResult first_scan(const ProcessAccess& access, std::uint32_t pid, double target, DataType type) {
+Result<ScanResult> first_scan(const ProcessAccess& access, std::uint32_t pid, double target, DataType type) {
     const std::vector<MemoryRegion> regions = access.list_memory_regions(pid);
     std::uint64_t total = 0;
     for (const MemoryRegion& region : regions) total += region.size;
@@ -433,6 +506,9 @@ ScanResult first_scan(const ProcessAccess& access, std::uint32_t pid, double tar
     ScanResult result;
     if (test.possible) result = FirstScan(access, pid, regions, test).run();
     result.total_scanned_bytes = total;
+    if (result.match_count == 0) {
+        if (auto error = unreadable_memory_error(access, pid)) return Error{std::move(*error)};
+    }
     return result;
 }
 
@@ -441,11 +517,12 @@ ScanResult next_scan(const ProcessAccess& access, std::uint32_t pid, std::span<c
     return filter_matches(access, pid, current, parse_condition(condition, val1, val2));
 }
 
-std::vector<MemoryMatch> wizard_first_scan(const ProcessAccess& access, std::uint32_t pid, double target) {
+Result<std::vector<MemoryMatch>> wizard_first_scan(const ProcessAccess& access, std::uint32_t pid, double target) {
     std::vector<MemoryMatch> joined;
     for (DataType type : {DataType::Int32, DataType::Float, DataType::Int64}) {
-        ScanResult run = first_scan(access, pid, target, type);
-        joined.insert(joined.end(), run.matches.begin(), run.matches.end());
+        Result<ScanResult> run = first_scan(access, pid, target, type);
+        if (!run) return Error{run.error()};
+        joined.insert(joined.end(), run->matches.begin(), run->matches.end());
     }
     return joined;
 }

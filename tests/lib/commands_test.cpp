@@ -284,6 +284,19 @@ TEST_F(Dispatch, FreezesWriteThroughTheGivenProcessAccess) {
     EXPECT_EQ(send("unfreeze_value_cmd", R"({"id":"speed"})"), "ok: true");
 }
 
+TEST_F(Dispatch, ScansOfAProcessThatMayNotBeReadAnswerTheReason) {
+    process_.deny_access("Operation not permitted");
+    const std::string error = "error: Cannot read the memory of process 4242: Operation not permitted";
+    EXPECT_EQ(send("first_scan_cmd", R"({"pid":4242,"targetValue":5,"dataType":"Int32"})"), error);
+    EXPECT_EQ(send("wizard_first_scan_cmd", R"({"pid":4242,"targetValue":5})"), error);
+    EXPECT_EQ(send("scan_aob_cmd", R"({"pid":4242,"pattern":"90 90"})"), error);
+    // A process that does not exist keeps the empty answers.
+    EXPECT_EQ(send("first_scan_cmd", R"({"pid":1,"targetValue":5,"dataType":"Int32"})"),
+              R"(ok: {"matches":[],"total_scanned_bytes":0,"match_count":0})");
+    EXPECT_EQ(send("wizard_first_scan_cmd", R"({"pid":1,"targetValue":5})"), "ok: []");
+    EXPECT_EQ(send("scan_aob_cmd", R"({"pid":1,"pattern":"90 90"})"), "ok: []");
+}
+
 TEST_F(Dispatch, TheImportsErrorTextIsPassedOnUnchanged) {
     const char* xml = "<CheatTable><CheatEntries></CheatTable>";
     const auto expected = import::parse_ce_table(xml, "broken.CT");

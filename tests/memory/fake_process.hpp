@@ -8,7 +8,10 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace pv::memory::testing {
@@ -41,11 +44,37 @@ public:
         poke_bytes(address, raw);
     }
 
+    // Writing a page makes it touched, as in a real process.
     void poke_bytes(std::uint64_t address, std::span<const std::uint8_t> bytes) {
         std::lock_guard lock(mutex_);
         Region* region = find(address, bytes.size());
         if (region == nullptr) throw std::out_of_range("poke outside every region");
         std::memcpy(region->bytes.data() + (address - region->info.base), bytes.data(), bytes.size());
+        touch(address, bytes.size());
+    }
+
+    // Makes the region holding [address, address + size) demand-zero and the pages of that
+    // range (address and size multiples of untouched_page_size) zeros never written, until
+    // poked. Reads of them are counted (untouched_page_reads).
+    void mark_untouched(std::uint64_t address, std::uint64_t size) {
+        std::lock_guard lock(mutex_);
+        Region* region = find(address, static_cast<std::size_t>(size));
+        if (region == nullptr || address % untouched_page_size != 0 || size % untouched_page_size != 0)
+            throw std::out_of_range("untouched pages must be whole pages inside one region");
+        region->info.demand_zero = true;
+        std::memset(region->bytes.data() + (address - region->info.base), 0, static_cast<std::size_t>(size));
+        for (std::uint64_t page = address; page < address + size; page += untouched_page_size)
+            untouched_.insert(page);
+    }
+
+    // Whether read_touched can tell untouched pages (true at first).
+    void set_untouched_known(bool known) { untouched_known_ = known; }
+
+    // The process exists but may not be read: no regions, every read fails, and
+    // memory_access_error answers `reason`.
+    void deny_access(std::string reason) {
+        std::lock_guard lock(mutex_);
+        denied_ = std::move(reason);
     }
 
     std::vector<std::uint8_t> peek(std::uint64_t address, std::size_t size) const {
@@ -86,6 +115,8 @@ public:
     // mappings once).
     std::size_t identity_query_count() const { return identity_queries_; }
     std::size_t mapping_check_count() const { return mapping_checks_; }
+    // How many untouched pages reads have covered, each read of a page counted.
+    std::size_t untouched_page_reads() const { return untouched_reads_; }
 
     std::vector<records::ProcessInfo> list_processes() const override {
         std::lock_guard lock(mutex_);
@@ -101,7 +132,7 @@ public:
     std::vector<MemoryRegion> list_memory_regions(std::uint32_t pid) const override {
         std::lock_guard lock(mutex_);
         std::vector<MemoryRegion> out;
-        if (!alive(pid)) return out;
+        if (!alive(pid) || denied_) return out;
         for (const auto& [base, region] : regions_) {
             const MemoryRegion& info = region.info;
             if ((info.state & mem_commit) && (info.protect & protection::excluded_mask) == 0 &&
@@ -115,7 +146,7 @@ public:
                           std::span<std::uint8_t> out) const override {
         ++read_calls_;
         std::lock_guard lock(mutex_);
-        if (!alive(pid) || reads_fail_) return 0;
+        if (!alive(pid) || reads_fail_ || denied_) return 0;
         std::size_t done = 0;
         while (done < out.size()) {
             const std::size_t piece = std::min(read_piece_size, out.size() - done);
@@ -137,7 +168,7 @@ public:
         for (std::size_t i = 0; i < ranges.size(); ++i) {
             const GatherRange& range = ranges[i];
             auto target = out.subspan(offset, range.size);
-            bool whole = alive(pid) && !reads_fail_ && range.size != 0;
+            bool whole = alive(pid) && !reads_fail_ && !denied_ && range.size != 0;
             for (std::size_t done = 0; whole && done < range.size; done += read_piece_size)
                 whole = copy_out(range.address + done,
                                  target.subspan(done, std::min<std::size_t>(read_piece_size, range.size - done)));
@@ -171,6 +202,42 @@ public:
 
     bool enable_debug_privilege() const override { return true; }
 
+    std::size_t read_touched(std::uint32_t pid, std::uint64_t address, std::span<std::uint8_t> out,
+                             std::span<std::uint8_t> untouched) const override {
+        std::fill(untouched.begin(), untouched.end(), std::uint8_t{0});
+        const std::size_t pages = (out.size() + untouched_page_size - 1) / untouched_page_size;
+        bool any = false;
+        {
+            std::lock_guard lock(mutex_);
+            if (alive(pid) && !denied_ && !reads_fail_ && untouched_known_ && address % untouched_page_size == 0 &&
+                untouched.size() >= pages) {
+                for (std::size_t i = 0; i < pages; ++i) {
+                    untouched[i] = untouched_.count(address + i * untouched_page_size) != 0 ? 1 : 0;
+                    any = any || untouched[i] != 0;
+                }
+                bool whole = any;
+                for (std::size_t i = 0; whole && i < pages; ++i) {
+                    if (untouched[i] != 0) continue;
+                    const std::size_t begin = i * untouched_page_size;
+                    const std::size_t size = std::min<std::size_t>(out.size() - begin, untouched_page_size);
+                    whole = copy_out(address + begin, out.subspan(begin, size));
+                }
+                if (whole) {
+                    ++read_calls_;
+                    return out.size();
+                }
+            }
+        }
+        std::fill(untouched.begin(), untouched.end(), std::uint8_t{0});
+        return read_into(pid, address, out);
+    }
+
+    std::optional<std::string> memory_access_error(std::uint32_t pid) const override {
+        std::lock_guard lock(mutex_);
+        if (!alive(pid)) return std::nullopt;
+        return denied_;
+    }
+
 private:
     struct Region {
         MemoryRegion info;
@@ -188,8 +255,22 @@ private:
         Region* region = const_cast<FakeProcess*>(this)->find(address, bytes.size());
         if (region == nullptr) return false;
         std::memcpy(region->bytes.data() + (address - region->info.base), bytes.data(), bytes.size());
+        const_cast<FakeProcess*>(this)->touch(address, bytes.size());
         ++writes_;
         return true;
+    }
+
+    void touch(std::uint64_t address, std::size_t size) {
+        if (size == 0) return;
+        const std::uint64_t first = address / untouched_page_size * untouched_page_size;
+        for (std::uint64_t page = first; page < address + size; page += untouched_page_size) untouched_.erase(page);
+    }
+
+    void count_untouched_reads(std::uint64_t address, std::size_t size) const {
+        if (untouched_.empty() || size == 0) return;
+        const std::uint64_t first = address / untouched_page_size * untouched_page_size;
+        for (auto it = untouched_.lower_bound(first); it != untouched_.end() && *it < address + size; ++it)
+            ++untouched_reads_;
     }
 
     // The region holding all of [address, address + size), or null.
@@ -224,6 +305,7 @@ private:
             if (offset >= region.bytes.size()) return false;
             const std::size_t n = std::min<std::size_t>(out.size() - done, region.bytes.size() - offset);
             if (!readable(region, at, at + n)) return false;
+            count_untouched_reads(at, n);
             std::memcpy(out.data() + done, region.bytes.data() + offset, n);
             done += n;
         }
@@ -234,11 +316,15 @@ private:
     mutable std::mutex mutex_;
     std::map<std::uint64_t, Region> regions_;
     std::vector<Span> unreadable_;
+    std::set<std::uint64_t> untouched_; // the addresses of untouched pages
+    std::optional<std::string> denied_;
     std::vector<records::ProcessInfo> processes_;
     std::vector<records::ModuleInfo> modules_;
     std::atomic<bool> reads_fail_{false};
     std::atomic<bool> writes_fail_{false};
     std::atomic<bool> exited_{false};
+    std::atomic<bool> untouched_known_{true};
+    mutable std::atomic<std::size_t> untouched_reads_{0};
     mutable std::atomic<std::size_t> writes_{0};
     mutable std::atomic<std::size_t> read_calls_{0};
     std::atomic<std::uint64_t> identity_{1};

@@ -4,9 +4,13 @@
 #include "memory/target_process.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <oneapi/tbb/global_control.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <limits>
 #include <numeric>
@@ -77,7 +81,7 @@ TEST_P(FirstScanFinds, ExactlyTheMatchingPositions) {
     const FirstScanCase& c = GetParam();
     FakeProcess fake;
     c.fill(fake);
-    const ScanResult result = first_scan(fake, fake.pid(), c.target, c.type);
+    const ScanResult result = first_scan(fake, fake.pid(), c.target, c.type).value();
     EXPECT_EQ(hits_of(result.matches, c.type), c.expected);
     EXPECT_EQ(result.match_count, c.expected.size());
 }
@@ -191,10 +195,10 @@ TEST(Scanner, FirstScanCountsEveryListedRegion) {
     fake.add_region(base + 0x4000, 0x1000, protection::execute_read);
     fake.add_region(base + 0x8000, 0x2000, protection::read_write);
     fake.add_region(base + 0xC000, 0x1000, protection::no_access); // not listed
-    const ScanResult result = first_scan(fake, fake.pid(), 0, DataType::Int32);
+    const ScanResult result = first_scan(fake, fake.pid(), 0, DataType::Int32).value();
     EXPECT_EQ(result.total_scanned_bytes, 0x6000u);
     EXPECT_EQ(result.match_count, 0x2000u / 4);
-    const ScanResult impossible = first_scan(fake, fake.pid(), -1, DataType::Byte);
+    const ScanResult impossible = first_scan(fake, fake.pid(), -1, DataType::Byte).value();
     EXPECT_EQ(impossible.total_scanned_bytes, 0x6000u);
     EXPECT_EQ(impossible.match_count, 0u);
 }
@@ -204,11 +208,151 @@ TEST(Scanner, AProcessThatCannotBeReadGivesZeroCounts) {
     fake.add_region(base, 0x1000);
     for (bool exited : {false, true}) {
         fake.set_exited(exited);
-        const ScanResult result = first_scan(fake, exited ? fake.pid() : fake.pid() + 1, 0, DataType::Int32);
+        const ScanResult result = first_scan(fake, exited ? fake.pid() : fake.pid() + 1, 0, DataType::Int32).value();
         EXPECT_TRUE(result.matches.empty());
         EXPECT_EQ(result.total_scanned_bytes, 0u);
         EXPECT_EQ(result.match_count, 0u);
     }
+}
+
+TEST(Scanner, AProcessThatMayNotBeReadAnswersTheSystemsReason) {
+    FakeProcess fake;
+    fake.add_region(base, 0x1000);
+    fake.poke<std::int32_t>(base, 5);
+    fake.deny_access("Operation not permitted");
+    const std::string text = "Cannot read the memory of process 4242: Operation not permitted";
+    for (const auto& [target, type] : {std::pair{5.0, DataType::Int32}, {-1.0, DataType::Byte}}) {
+        const auto result = first_scan(fake, fake.pid(), target, type);
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error(), text);
+    }
+    const auto wizard = wizard_first_scan(fake, fake.pid(), 5);
+    ASSERT_FALSE(wizard.ok());
+    EXPECT_EQ(wizard.error(), text);
+    // A process that is gone keeps the empty answer.
+    fake.set_exited(true);
+    const auto gone = first_scan(fake, fake.pid(), 5, DataType::Int32);
+    ASSERT_TRUE(gone.ok());
+    EXPECT_EQ(gone->match_count, 0u);
+    EXPECT_EQ(gone->total_scanned_bytes, 0u);
+    EXPECT_TRUE(wizard_first_scan(fake, fake.pid(), 5).value().empty());
+}
+
+// Demand-zero memory of which only some pages were ever written. Page numbers count 4 KiB from
+// `base`; windows are 1 MiB (256 pages).
+constexpr std::uint64_t page = untouched_page_size;
+
+struct UntouchedLayout {
+    std::string name;
+    std::function<void(FakeProcess&)> fill;
+    bool a_written_page_fails = false; // its window is then read whole, untouched pages too
+};
+
+void PrintTo(const UntouchedLayout& c, std::ostream* os) { *os << c.name; }
+
+// 3 MiB + 2 pages, all untouched but for the pages that these values are written into: page 1
+// holds three 7s, page 5 ends in an 8-byte 5 whose high half lies in the untouched page 6, page
+// 8 starts with a 1 that makes the 8 bytes from the end of page 7 read as 2^32, page 255 (the
+// last of the first window) ends in a 9 that runs into the untouched page 256, page 300 holds a
+// 7, a float 3.5 and a byte 200, and the last page ends in a 7. Ten 4-byte words are not zero.
+void sparse_region(FakeProcess& fake) {
+    const std::uint64_t size = 3 * mib + 2 * page;
+    fake.add_region(base, size);
+    fake.mark_untouched(base, size);
+    for (std::uint64_t at : {page + 8, page + 12, page + 100, 300 * page + 64, size - 4})
+        fake.poke<std::int32_t>(base + at, 7);
+    fake.poke<std::int32_t>(base + 6 * page - 4, 5);
+    fake.poke<std::int32_t>(base + 8 * page, 1);
+    fake.poke<std::int32_t>(base + 256 * page - 4, 9);
+    fake.poke<float>(base + 300 * page + 128, 3.5f);
+    fake.poke<std::uint8_t>(base + 300 * page + 7, 200);
+}
+
+class UntouchedPages : public ::testing::TestWithParam<UntouchedLayout> {};
+
+// Every scan gives what a plain read of the same memory gives, without reading a page that was
+// never written.
+TEST_P(UntouchedPages, ScansGiveThePlainReadsAnswerWithoutReadingThem) {
+    const struct {
+        DataType type;
+        double target;
+    } scans[] = {
+        {DataType::Int32, 7},  {DataType::Int32, 0},           {DataType::Int64, 5},
+        {DataType::Int64, 9},  {DataType::Int64, 4294967296.0}, {DataType::Int64, 0},
+        {DataType::Double, 0}, {DataType::Float, 0.005},       {DataType::Float, 3.5},
+        {DataType::Int16, 0},  {DataType::Byte, 0},            {DataType::Byte, 200},
+    };
+    FakeProcess fake;
+    GetParam().fill(fake);
+    for (const auto& scan : scans) {
+        SCOPED_TRACE(::testing::Message() << "type " << static_cast<int>(scan.type) << ", target " << scan.target);
+        fake.set_untouched_known(false);
+        const ScanResult plain = first_scan(fake, fake.pid(), scan.target, scan.type).value();
+        fake.set_untouched_known(true);
+        const std::size_t reads_before = fake.untouched_page_reads();
+        const ScanResult sparse = first_scan(fake, fake.pid(), scan.target, scan.type).value();
+        if (!GetParam().a_written_page_fails) {
+            EXPECT_EQ(fake.untouched_page_reads(), reads_before);
+        }
+        EXPECT_GT(plain.match_count, 0u);
+        EXPECT_EQ(sparse.match_count, plain.match_count);
+        EXPECT_EQ(sparse.total_scanned_bytes, plain.total_scanned_bytes);
+        EXPECT_EQ(hits_of(sparse.matches, scan.type), hits_of(plain.matches, scan.type));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scanner, UntouchedPages,
+    ::testing::Values(
+        UntouchedLayout{"sparse_region", sparse_region},
+        UntouchedLayout{"after_a_written_region",
+                        [](FakeProcess& fake) {
+                            fake.add_region(base - 0x4000, 0x1000);
+                            fake.poke<std::int32_t>(base - 0x4000, 7);
+                            sparse_region(fake);
+                        }},
+        UntouchedLayout{"written_only_at_the_end",
+                        [](FakeProcess& fake) {
+                            fake.add_region(base, 2 * mib + page);
+                            fake.mark_untouched(base, 2 * mib + page);
+                            fake.poke<std::int32_t>(base + 2 * mib, 5); // and 5 * 2^32 at 2 MiB - 4
+                            fake.poke<std::int32_t>(base + 2 * mib + 8, 7);
+                            fake.poke<std::int32_t>(base + 2 * mib + 16, 9);
+                            fake.poke<std::int32_t>(base + 2 * mib + 64, 1);
+                            fake.poke<float>(base + 2 * mib + 96, 3.5f);
+                            fake.poke<std::uint8_t>(base + 2 * mib + 300, 200);
+                        }},
+        UntouchedLayout{"a_written_page_that_cannot_be_read",
+                        [](FakeProcess& fake) {
+                            sparse_region(fake);
+                            fake.poke<std::int32_t>(base + 400 * page + 32, 7);
+                            fake.make_unreadable(base + 400 * page + 16, 1);
+                        },
+                        true}),
+    [](const auto& test) { return test.param.name; });
+
+TEST(Scanner, UntouchedPagesCountAsZerosInAddressOrder) {
+    FakeProcess fake;
+    sparse_region(fake);
+    const ScanResult zero = first_scan(fake, fake.pid(), 0, DataType::Int32).value();
+    EXPECT_EQ(zero.match_count, (3 * mib + 2 * page) / 4 - 10);
+    ASSERT_EQ(zero.matches.size(), 10'000u);
+    const std::uint64_t not_zero[] = {base + page + 8, base + page + 12, base + page + 100, base + 6 * page - 4,
+                                      base + 8 * page};
+    std::vector<std::uint64_t> expected;
+    for (std::uint64_t at = base; expected.size() < 10'000; at += 4)
+        if (std::find(std::begin(not_zero), std::end(not_zero), at) == std::end(not_zero)) expected.push_back(at);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_EQ(zero.matches[i].address, expected[i]) << i;
+        ASSERT_EQ(zero.matches[i].current_value, 0.0) << i;
+    }
+    const ScanResult fives = first_scan(fake, fake.pid(), 5, DataType::Int64).value();
+    EXPECT_EQ(hits_of(fives.matches), (std::vector<Hit>{{base + 6 * page - 4, 5}}));
+    const ScanResult high = first_scan(fake, fake.pid(), 4294967296.0, DataType::Int64).value();
+    EXPECT_EQ(hits_of(high.matches), (std::vector<Hit>{{base + 8 * page - 4, 4294967296.0}}));
+    const ScanResult nines = first_scan(fake, fake.pid(), 9, DataType::Int64).value();
+    EXPECT_EQ(hits_of(nines.matches), (std::vector<Hit>{{base + 256 * page - 4, 9}}));
+    EXPECT_EQ(fake.untouched_page_reads(), 0u);
 }
 
 // Hits spread over several regions and windows: 10,001 of them, the last in the last region.
@@ -226,7 +370,7 @@ void plant_10001(FakeProcess& fake) {
 TEST(Scanner, FirstScanKeepsTheLowestTenThousandAndCountsAll) {
     FakeProcess fake;
     plant_10001(fake);
-    const ScanResult result = first_scan(fake, fake.pid(), 77, DataType::Int32);
+    const ScanResult result = first_scan(fake, fake.pid(), 77, DataType::Int32).value();
     EXPECT_EQ(result.match_count, 10'001u);
     ASSERT_EQ(result.matches.size(), 10'000u);
     EXPECT_EQ(result.matches.front().address, base);
@@ -241,7 +385,7 @@ TEST(Scanner, DenseHitsAreCountedWhileOnlyTheFirstAreKept) {
     FakeProcess fake;
     fake.add_region(base, 8 * mib);
     fake.add_region(base + 9 * mib, mib + 4);
-    const ScanResult result = first_scan(fake, fake.pid(), 0, DataType::Int32);
+    const ScanResult result = first_scan(fake, fake.pid(), 0, DataType::Int32).value();
     EXPECT_EQ(result.match_count, (9 * mib + 4) / 4);
     ASSERT_EQ(result.matches.size(), 10'000u);
     for (std::size_t i = 0; i < result.matches.size(); ++i) ASSERT_EQ(result.matches[i].address, base + 4 * i);
@@ -255,7 +399,7 @@ TEST(Scanner, AnswersDoNotDependOnTheNumberOfWorkers) {
     for (int i = 0; i < 3000; ++i)
         candidates.push_back({base + 4 * (random() % (3 * mib / 4)), 0, 0, DataType::Int32});
     auto run = [&] {
-        return std::make_pair(first_scan(fake, fake.pid(), 77, DataType::Int32),
+        return std::make_pair(first_scan(fake, fake.pid(), 77, DataType::Int32).value(),
                               next_scan(fake, fake.pid(), candidates, "unchanged", std::nullopt, std::nullopt));
     };
     const auto parallel = run();
@@ -421,7 +565,7 @@ TEST(Scanner, WizardFirstScanJoinsInt32FloatAndInt64EachCut) {
     fake.add_region(base, 40'008); // zero: 10,002 Int32 and Float hits, 10,001 Int64 hits
     fake.add_region(base + 0x20000, 16);
     fake.poke<std::int32_t>(base + 0x20000, 1);
-    const auto zero = wizard_first_scan(fake, fake.pid(), 0);
+    const auto zero = wizard_first_scan(fake, fake.pid(), 0).value();
     ASSERT_EQ(zero.size(), 30'000u);
     for (std::size_t i = 0; i < zero.size(); ++i) {
         const DataType expected = i < 10'000 ? DataType::Int32 : i < 20'000 ? DataType::Float : DataType::Int64;
@@ -429,7 +573,7 @@ TEST(Scanner, WizardFirstScanJoinsInt32FloatAndInt64EachCut) {
         ASSERT_EQ(zero[i].address, base + 4 * (i % 10'000)) << i;
     }
     // 1 as an Int32, and as the Int64 whose high half is the following zero; not as a float.
-    EXPECT_EQ(hits_of(wizard_first_scan(fake, fake.pid(), 1)),
+    EXPECT_EQ(hits_of(wizard_first_scan(fake, fake.pid(), 1).value()),
               (std::vector<Hit>{{base + 0x20000, 1}, {base + 0x20000, 1}}));
 }
 
@@ -478,7 +622,7 @@ TEST(ScannerOnATarget, FirstScansFindEachPlantedValueAndNextScansFollowIt) {
     };
     for (const auto& c : cases) {
         const std::uint64_t slot = target.slot(c.slot);
-        const ScanResult first = first_scan(access, target.pid(), c.value, c.type);
+        const ScanResult first = first_scan(access, target.pid(), c.value, c.type).value();
         EXPECT_TRUE(holds(first.matches, slot, c.type, c.value)) << c.slot;
         EXPECT_GE(first.total_scanned_bytes, target.region("rw").size + target.region("ro").size);
 
@@ -490,9 +634,9 @@ TEST(ScannerOnATarget, FirstScansFindEachPlantedValueAndNextScansFollowIt) {
         EXPECT_TRUE(holds(same.matches, slot, c.type, c.next_value)) << c.slot;
     }
     // Read-only memory is listed but not scanned.
-    const ScanResult read_only = first_scan(access, target.pid(), 195948557, DataType::Int32);
+    const ScanResult read_only = first_scan(access, target.pid(), 195948557, DataType::Int32).value();
     EXPECT_FALSE(holds(read_only.matches, target.slot("ro_int32"), DataType::Int32, 195948557));
-    const auto wizard = wizard_first_scan(access, target.pid(), 786431922);
+    const auto wizard = wizard_first_scan(access, target.pid(), 786431922).value();
     EXPECT_TRUE(holds(wizard, target.slot("int32"), DataType::Int32, 786431922));
 }
 
@@ -505,14 +649,135 @@ TEST(ScannerOnATarget, FindsAValueAcrossAWindowOfALargeRegion) {
     const std::uint64_t address = resident.base + 3 * mib - 4;
     target.expect_ok("write " + std::to_string(address) + " 0d f0 ad 8b 0d f0 ad 0b");
     const double value = static_cast<double>(0x0badf00d8badf00dll);
-    const ScanResult result = first_scan(access, target.pid(), value, DataType::Int64);
+    const ScanResult result = first_scan(access, target.pid(), value, DataType::Int64).value();
     EXPECT_TRUE(holds(result.matches, address, DataType::Int64, value));
+}
+
+// The resident memory of `pid` in KiB ("VmRSS" of /proc/PID/status).
+std::uint64_t resident_kib(std::uint32_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string word;
+    while (status >> word)
+        if (word == "VmRSS:") {
+            std::uint64_t kib = 0;
+            status >> kib;
+            return kib;
+        }
+    return 0;
+}
+
+// The system's process access as it reads without telling untouched pages, and without one
+// region: a plain read of everything else.
+class PlainReadWithout final : public ProcessAccess {
+public:
+    PlainReadWithout(const ProcessAccess& system, std::uint64_t left_out) : system_(system), left_out_(left_out) {}
+    std::vector<records::ProcessInfo> list_processes() const override { return system_.list_processes(); }
+    std::vector<records::ModuleInfo> get_modules(std::uint32_t pid) const override { return system_.get_modules(pid); }
+    std::vector<MemoryRegion> list_memory_regions(std::uint32_t pid) const override {
+        auto regions = system_.list_memory_regions(pid);
+        std::erase_if(regions, [&](const MemoryRegion& r) { return r.base == left_out_; });
+        return regions;
+    }
+    std::size_t read_into(std::uint32_t pid, std::uint64_t at, std::span<std::uint8_t> out) const override {
+        return system_.read_into(pid, at, out);
+    }
+    void read_gather(std::uint32_t pid, std::span<const GatherRange> ranges, std::span<std::uint8_t> out,
+                     std::span<std::uint8_t> ok) const override {
+        system_.read_gather(pid, ranges, out, ok);
+    }
+    bool write_memory(std::uint32_t pid, std::uint64_t at, std::span<const std::uint8_t> bytes) const override {
+        return system_.write_memory(pid, at, bytes);
+    }
+    bool enable_debug_privilege() const override { return system_.enable_debug_privilege(); }
+
+private:
+    const ProcessAccess& system_;
+    std::uint64_t left_out_;
+};
+
+// Two ascending hit lists joined in address order, cut to the first 10,000.
+std::vector<Hit> joined_hits(const std::vector<Hit>& a, const std::vector<Hit>& b) {
+    std::vector<Hit> out;
+    std::merge(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out),
+               [](const Hit& x, const Hit& y) { return x.address < y.address; });
+    if (out.size() > 10'000) out.resize(10'000);
+    return out;
+}
+
+TEST(ScannerOnATarget, AFirstScanLeavesUntouchedMemoryUntouched) {
+    const auto& access = system_process_access();
+    TargetOptions options;
+    options.args = {"--untouched-gib", "8"};
+    TargetProcess target(options);
+    const testing::TargetRegion untouched = target.region("untouched");
+    const std::uint64_t int32_at = target.slot("untouched_int32");
+    const std::uint64_t tail_at = target.slot("untouched_tail");
+
+    const std::uint64_t resident_before = resident_kib(target.pid());
+    const ScanResult int32 = first_scan(access, target.pid(), 1592660532, DataType::Int32).value();
+    const ScanResult int64 = first_scan(access, target.pid(), 1863207457, DataType::Int64).value();
+    const ScanResult zero = first_scan(access, target.pid(), 0, DataType::Int32).value();
+    const std::uint64_t resident_after = resident_kib(target.pid());
+    EXPECT_GT(resident_before, 0u);
+    EXPECT_LE(resident_after, resident_before + 4096) << "KiB resident before and after the scans";
+
+    // What a plain read gives: the other regions as read, the untouched region as it is known
+    // to be (zeros but for the two values written).
+    const PlainReadWithout plain(access, untouched.base);
+    const ScanResult int32_rest = first_scan(plain, target.pid(), 1592660532, DataType::Int32).value();
+    EXPECT_EQ(hits_of(int32.matches), joined_hits(hits_of(int32_rest.matches), {{int32_at, 1592660532}}));
+    EXPECT_EQ(int32.match_count, int32_rest.match_count + 1);
+    EXPECT_EQ(int32.total_scanned_bytes, int32_rest.total_scanned_bytes + untouched.size);
+
+    const ScanResult int64_rest = first_scan(plain, target.pid(), 1863207457, DataType::Int64).value();
+    EXPECT_EQ(hits_of(int64.matches), joined_hits(hits_of(int64_rest.matches), {{tail_at, 1863207457}}));
+    EXPECT_EQ(int64.match_count, int64_rest.match_count + 1);
+
+    const ScanResult zero_rest = first_scan(plain, target.pid(), 0, DataType::Int32).value();
+    std::vector<Hit> zeros_inside;
+    for (std::uint64_t at = untouched.base; zeros_inside.size() < 10'000; at += 4)
+        if (at != int32_at && at != tail_at) zeros_inside.push_back({at, 0});
+    EXPECT_EQ(hits_of(zero.matches), joined_hits(hits_of(zero_rest.matches), zeros_inside));
+    EXPECT_EQ(zero.match_count, zero_rest.match_count + untouched.size / 4 - 2);
+}
+
+// The answer of a first scan run by a child process that has given up root: the error text, or
+// "no error" when the scan answered matches.
+std::string first_scan_without_rights(std::uint32_t pid, double target) {
+    int fds[2];
+    if (pipe(fds) != 0) return "pipe failed";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(100);
+        const auto result = first_scan(system_process_access(), pid, target, DataType::Int32);
+        const std::string text = result.ok() ? "no error" : result.error();
+        _exit(write(fds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 101);
+    }
+    close(fds[1]);
+    std::string text;
+    char chunk[256];
+    for (ssize_t n; (n = read(fds[0], chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<std::size_t>(n));
+    close(fds[0]);
+    waitpid(child, nullptr, 0);
+    return text;
+}
+
+TEST(ScannerOnATarget, AScanWithoutTheRightsSaysWhy) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give up its rights";
+    TargetProcess target;
+    const std::string prefix = "Cannot read the memory of process " + std::to_string(target.pid()) + ": ";
+    const std::string text = first_scan_without_rights(target.pid(), 786431921);
+    EXPECT_TRUE(text == prefix + "Permission denied" || text == prefix + "Operation not permitted") << text;
+    const std::uint32_t gone = target.pid();
+    ASSERT_EQ(target.finish(), 0);
+    EXPECT_EQ(first_scan_without_rights(gone, 786431921), "no error") << "a process that is gone is no error";
 }
 
 TEST(ScannerOnATarget, ATargetThatEndsBetweenScansLeavesNothing) {
     const auto& access = system_process_access();
     TargetProcess target;
-    const ScanResult first = first_scan(access, target.pid(), 786431921, DataType::Int32);
+    const ScanResult first = first_scan(access, target.pid(), 786431921, DataType::Int32).value();
     ASSERT_TRUE(holds(first.matches, target.slot("int32"), DataType::Int32, 786431921));
     EXPECT_EQ(target.finish(), 0);
 
@@ -520,7 +785,7 @@ TEST(ScannerOnATarget, ATargetThatEndsBetweenScansLeavesNothing) {
     EXPECT_TRUE(next.matches.empty());
     EXPECT_EQ(next.match_count, 0u);
     EXPECT_TRUE(wizard_next_scan(access, target.pid(), first.matches, "exact", 786431921).empty());
-    const ScanResult again = first_scan(access, target.pid(), 786431921, DataType::Int32);
+    const ScanResult again = first_scan(access, target.pid(), 786431921, DataType::Int32).value();
     EXPECT_EQ(again.match_count, 0u);
     EXPECT_EQ(again.total_scanned_bytes, 0u);
 }

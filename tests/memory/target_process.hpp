@@ -37,7 +37,7 @@ struct TargetOptions {
     // The first command-line argument; empty means `program`. May be anything, for example a
     // Windows path such as "C:\\Games\\bg3.exe".
     std::string argv0;
-    // Further arguments: "--map-file PATH", "--resident-mb N", "--mappings N".
+    // Further arguments: "--map-file PATH", "--resident-mb N", "--mappings N", "--untouched-gib N".
     std::vector<std::string> args;
 };
 

@@ -107,6 +107,12 @@ std::uint32_t protection_from_perms(std::string_view perms) {
     return r ? protection::read_only : protection::no_access;
 }
 
+bool is_private_anonymous(const MapsLine& line) {
+    if (line.perms.size() != 4 || line.perms[3] != 'p') return false;
+    const std::string_view path = line.path;
+    return path.empty() || path == "[heap]" || path.starts_with("[stack") || path.starts_with("[anon:");
+}
+
 std::string_view without_deleted(std::string_view path) {
     if (path.ends_with(deleted_suffix)) path.remove_suffix(deleted_suffix.size());
     return path;

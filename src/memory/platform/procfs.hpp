@@ -48,6 +48,11 @@ std::vector<MapsLine> parse_maps(std::string_view text);
 // rwx and -wx 0x40, --x 0x10, --- 0x01.
 std::uint32_t protection_from_perms(std::string_view perms);
 
+// Whether the mapping is private anonymous memory ("p" and no file: no path, [heap], [stack] or a
+// name given with [anon:...]), whose pages read as zeros until the process writes them. Other
+// mappings, the kernel's own ([vdso], [vvar]) and /dev/zero included, are not.
+bool is_private_anonymous(const MapsLine& line);
+
 // `path` without a trailing " (deleted)".
 std::string_view without_deleted(std::string_view path);
 

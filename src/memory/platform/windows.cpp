@@ -92,6 +92,18 @@ std::uint64_t working_set_mb(std::uint32_t pid) {
     return std::uint64_t{counters.WorkingSetSize} >> 20;
 }
 
+// The system's text for an error code, without its trailing full stop and line break.
+std::string system_message(DWORD error) {
+    char text[512] = {};
+    const DWORD length = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+                                          MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), text, sizeof text, nullptr);
+    std::string message(text, length);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.'))
+        message.pop_back();
+    if (message.empty()) message = "error " + std::to_string(error);
+    return message;
+}
+
 bool accepted(const MEMORY_BASIC_INFORMATION& info) {
     return (info.State & MEM_COMMIT) != 0 && (info.Protect & protection::excluded_mask) == 0 &&
            (info.Protect & protection::access_mask) != 0 && info.RegionSize != 0;
@@ -263,6 +275,15 @@ public:
         FILETIME user{};
         if (!::GetProcessTimes(process.get(), &created, &exited, &kernel, &user)) return std::nullopt;
         return (std::uint64_t{created.dwHighDateTime} << 32) | created.dwLowDateTime;
+    }
+
+    // The region walk needs query and read rights; a process id that names no process is
+    // refused with ERROR_INVALID_PARAMETER.
+    std::optional<std::string> memory_access_error(std::uint32_t pid) const override {
+        if (open_process(query_access, pid)) return std::nullopt;
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_INVALID_PARAMETER) return std::nullopt;
+        return system_message(error);
     }
 
     // Answers whether the adjustment call went through; a token without the privilege still

@@ -386,6 +386,53 @@ TEST(LinuxProcessAccess, RegionsAreTheReadableMappingsInOrder) {
         EXPECT_GE(regions[i].base, regions[i - 1].base + regions[i - 1].size);
 }
 
+// Only private anonymous memory is demand-zero; of its pages, those never written are told.
+TEST(LinuxProcessAccess, TellsThePagesOfPrivateAnonymousMemoryThatWereNeverWritten) {
+    TempDir dir;
+    const fs::path file = dir.path() / "data.bin";
+    std::ofstream(file, std::ios::binary) << std::string(8192, 'x');
+    TargetOptions options;
+    options.args = {"--untouched-gib", "1", "--map-file", file.string()};
+    TargetProcess target(options);
+    const auto regions = access().list_memory_regions(target.pid());
+    const auto covering = [&](std::uint64_t address) -> const MemoryRegion* {
+        for (const auto& r : regions)
+            if (address >= r.base && address - r.base < r.size) return &r;
+        return nullptr;
+    };
+    for (const auto& [name, demand_zero] : {std::pair{"untouched", true}, {"rw", true}, {"rx", true},
+                                            {"shared_ro", false}, {"file", false}}) {
+        const MemoryRegion* region = covering(target.region(name).base);
+        ASSERT_NE(region, nullptr) << name;
+        EXPECT_EQ(region->demand_zero, demand_zero) << name;
+    }
+
+    // Of the first 3 MiB of the reservation, the pages at 1 MiB and 2 MiB were written.
+    const TargetRegion untouched = target.region("untouched");
+    std::vector<std::uint8_t> pages(3 * 256, 7);
+    std::vector<std::uint8_t> bytes(3 * 1024 * 1024, 0xEE);
+    ASSERT_EQ(access().read_touched(target.pid(), untouched.base, bytes, pages), bytes.size());
+    for (std::size_t i = 0; i < pages.size(); ++i)
+        ASSERT_EQ(pages[i], i == 256 || i == 512 ? 0 : 1) << "page " << i << " of the untouched region";
+    for (std::ptrdiff_t page : {256, 512})
+        EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + page * 4096, bytes.begin() + (page + 1) * 4096),
+                  target.read(untouched.base + static_cast<std::uint64_t>(page) * 4096, 4096))
+            << "page " << page << " is read";
+    EXPECT_EQ(bytes[0], 0xEE) << "an untouched page is left as it was";
+
+    // Where every page was written, or the address is not page-aligned, it is one read_into.
+    const TargetRegion rw = target.region("rw");
+    std::vector<std::uint8_t> written(16, 7);
+    std::vector<std::uint8_t> rw_bytes(rw.size);
+    ASSERT_EQ(access().read_touched(target.pid(), rw.base, rw_bytes, written), rw.size);
+    EXPECT_EQ(written, std::vector<std::uint8_t>(16, 0));
+    EXPECT_EQ(rw_bytes, target.read(rw.base, rw.size));
+    std::vector<std::uint8_t> few(8);
+    ASSERT_EQ(access().read_touched(target.pid(), untouched.base + 1024 * 1024 + 8, few, pages), 8u);
+    EXPECT_EQ(pages, std::vector<std::uint8_t>(pages.size(), 0));
+    EXPECT_EQ(access().memory_access_error(target.pid()), std::nullopt);
+}
+
 TEST(LinuxProcessAccess, ModulesAreFileMappingsGroupedByPath) {
     TempDir dir;
     const fs::path folder = dir.path() / "Game Folder";
@@ -461,6 +508,11 @@ TEST(LinuxProcessAccess, AProcessThatIsGoneAnswersNothing) {
     ASSERT_EQ(ended->finish(), 0);
     for (const std::uint32_t pid : {gone, 0u, 4194305u, 0xFFFFFFFFu}) {
         EXPECT_TRUE(access().list_memory_regions(pid).empty()) << pid;
+        EXPECT_EQ(access().memory_access_error(pid), std::nullopt) << pid << ": a process that is gone is no error";
+        std::vector<std::uint8_t> pages(4, 7);
+        std::vector<std::uint8_t> bytes(4 * 4096);
+        EXPECT_EQ(access().read_touched(pid, slot / 4096 * 4096, bytes, pages), 0u) << pid;
+        EXPECT_EQ(pages, std::vector<std::uint8_t>(4, 0)) << pid;
         EXPECT_TRUE(access().get_modules(pid).empty()) << pid;
         EXPECT_FALSE(access().read_memory(pid, slot, 4)) << pid;
         EXPECT_FALSE(access().write_memory(pid, slot, le_bytes(1))) << pid;
@@ -500,12 +552,14 @@ TEST(LinuxProcessAccess, AProcessThatMayNotBeOpenedAnswersNothing) {
         if (access().write_memory(pid, slot, le_bytes(5))) failed |= 4;
         if (access().enable_debug_privilege()) failed |= 8;
         if (!access().get_modules(pid).empty()) failed |= 32;
+        const auto reason = access().memory_access_error(pid);
+        if (reason != "Permission denied" && reason != "Operation not permitted") failed |= 64;
         const auto processes = access().list_processes();
         if (std::none_of(processes.begin(), processes.end(), [&](const auto& p) { return p.pid == pid; }))
             failed |= 16;
         return failed;
     });
-    EXPECT_EQ(failures, 0) << "bits: 1 regions, 2 read, 4 write, 8 privilege, 16 listing, 32 modules";
+    EXPECT_EQ(failures, 0) << "bits: 1 regions, 2 read, 4 write, 8 privilege, 16 listing, 32 modules, 64 reason";
     EXPECT_EQ(target.get("int32"), "786431921");
 }
 

@@ -129,6 +129,27 @@ TEST(Procfs, MapsLinesKeepPathsWithBlanks) {
     EXPECT_EQ(lines[1].path, "/home/u/My Games/Game Data/lib foo.so");
 }
 
+TEST(Procfs, OnlyPrivateAnonymousMemoryIsDemandZero) {
+    const struct {
+        std::string line;
+        bool private_anonymous;
+    } cases[] = {
+        {"7f0000000000-7f0000010000 rw-p 00000000 00:00 0 ", true},
+        {"55d0a000-55d0b000 rw-p 00000000 00:00 0                          [heap]", true},
+        {"7ffc0000-7ffc1000 rw-p 00000000 00:00 0                          [stack]", true},
+        {"7f10000-7f20000 rw-p 00000000 00:00 0                            [anon:v8 heap]", true},
+        {"7f10000-7f20000 rwxp 00000000 00:00 0 ", true},
+        {"7f10000-7f20000 rw-s 00000000 00:01 1034                         /dev/zero (deleted)", false},
+        {"7f10000-7f20000 rw-p 00000000 00:05 1034                         /dev/zero", false},
+        {"7f10000-7f20000 rw-p 0001a000 103:02 9                           /usr/lib/libgame.so", false},
+        {"7f10000-7f20000 rw-s 00000000 00:01 5                            /memfd:pool (deleted)", false},
+        {"7f10000-7f20000 rw-s 00000000 00:01 5                            [anon_shmem:pool]", false},
+        {"7ffd000-7ffd2000 r--p 00000000 00:00 0                           [vvar]", false},
+        {"7ffd000-7ffd2000 r-xp 00000000 00:00 0                           [vdso]", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(is_private_anonymous(*parse_maps_line(c.line)), c.private_anonymous) << c.line;
+}
+
 TEST(Procfs, PermissionLettersMapToProtectionWords) {
     const struct {
         const char* perms;

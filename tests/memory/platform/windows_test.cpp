@@ -432,6 +432,19 @@ bool debug_privilege_enabled() {
     return enabled;
 }
 
+// A readable process and one that does not exist are no error; only a refused one is. No page is
+// left out of a read.
+TEST(WindowsProcessAccess, NoReasonForAReadableOrMissingProcess) {
+    WinTarget target;
+    EXPECT_EQ(access().memory_access_error(target.pid()), std::nullopt);
+    EXPECT_EQ(access().memory_access_error(no_such_pid), std::nullopt);
+    std::vector<std::uint8_t> pages(1, 7);
+    std::vector<std::uint8_t> bytes(64);
+    EXPECT_EQ(access().read_touched(target.pid(), target.image().base, bytes, pages), bytes.size());
+    EXPECT_EQ(pages, std::vector<std::uint8_t>(1, 0)) << "every page counts as written";
+    EXPECT_EQ(bytes, target.peek(target.image().base, bytes.size()));
+}
+
 TEST(WindowsProcessAccess, EnablesTheDebugPrivilege) {
     EXPECT_TRUE(access().enable_debug_privilege());
     EXPECT_TRUE(debug_privilege_enabled());

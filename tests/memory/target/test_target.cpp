@@ -22,6 +22,11 @@
 //              directly followed by one unmapped page
 //   many       only with --mappings N: N pages, each its own mapping, read-write (even pages)
 //              and read-only (odd pages) by turns, so /proc/PID/maps grows by N lines
+//   untouched  only with --untouched-gib N: N GiB read-write reserved without backing
+//              (MAP_NORESERVE), placed below the program where the address is free, of which
+//              only two pages are written: slot untouched_int32 (1 MiB + 0x10) holds 1592660532
+//              and slot untouched_tail (the last 4 bytes of the page at 2 MiB, the page after
+//              it untouched) holds 1863207457, so an 8-byte value there reads as the same number
 // Slot values at start: int32 786431921, float 3141.5927, double 2718.281828459045,
 // int64 1234605616436508552 (0x1122334455667788), byte 167 (0xA7), ro_int32 195948557,
 // shared_int32 464367618. The code bytes are built at run time, so they occur once in the process.
@@ -36,8 +41,8 @@
 //   tick SLOT MS               -> ok; from now on adds 1 to SLOT every MS milliseconds
 //   tick stop                  -> ok; stops ticking
 //   exit                       -> ok, then the program ends with status 0 (end of input too)
-// Options: --map-file PATH, --resident-mb N, --mappings N. argv[0] is free: a process list names the
-// process after it.
+// Options: --map-file PATH, --resident-mb N, --mappings N, --untouched-gib N. argv[0] is free: a
+// process list names the process after it.
 #include <sys/mman.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -312,7 +317,7 @@ bool parse_hex(const std::string& text, std::vector<std::uint8_t>& out) {
     return true;
 }
 
-void set_up(const char* map_file, unsigned long resident_mb, unsigned long mappings) {
+void set_up(const char* map_file, unsigned long resident_mb, unsigned long mappings, unsigned long untouched_gib) {
     page_size = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 
     std::uint8_t* rw = map_pages(64 * kib, PROT_READ | PROT_WRITE);
@@ -376,6 +381,19 @@ void set_up(const char* map_file, unsigned long resident_mb, unsigned long mappi
         for (std::size_t i = 0; i < mappings; ++i) many[i * page_size] = 1;
         for (std::size_t i = 1; i < mappings; i += 2) protect(many + i * page_size, page_size, PROT_READ);
         regions["many"] = region_of(many, mappings * page_size);
+    }
+    if (untouched_gib != 0) {
+        const std::size_t size = untouched_gib * kib * kib * kib;
+        const int flags = MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE;
+        // Low in the address space, so that it comes first among the writable regions.
+        void* p = mmap(reinterpret_cast<void*>(std::uintptr_t{1} << 32), size, PROT_READ | PROT_WRITE,
+                       flags | MAP_FIXED_NOREPLACE, -1, 0);
+        if (p == MAP_FAILED) p = mmap(nullptr, size, PROT_READ | PROT_WRITE, flags, -1, 0);
+        if (p == MAP_FAILED) die("mmap --untouched-gib");
+        auto* untouched = static_cast<std::uint8_t*>(p);
+        regions["untouched"] = region_of(untouched, size);
+        plant("untouched_int32", Kind::i32, at(untouched, kib * kib + 0x10), std::int32_t{1592660532});
+        plant("untouched_tail", Kind::i32, at(untouched, 2 * kib * kib + page_size - 4), std::int32_t{1863207457});
     }
 
     // One reservation, fenced: [fence][split 64K][hole 64K][edge][noaccess][after][fence].
@@ -494,6 +512,7 @@ int main(int argc, char** argv) {
     const char* map_file = nullptr;
     unsigned long resident_mb = 0;
     unsigned long mappings = 0;
+    unsigned long untouched_gib = 0;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--map-file" && i + 1 < argc) {
@@ -502,12 +521,14 @@ int main(int argc, char** argv) {
             resident_mb = std::strtoul(argv[++i], nullptr, 10);
         } else if (arg == "--mappings" && i + 1 < argc) {
             mappings = std::strtoul(argv[++i], nullptr, 10);
+        } else if (arg == "--untouched-gib" && i + 1 < argc) {
+            untouched_gib = std::strtoul(argv[++i], nullptr, 10);
         } else {
             std::fprintf(stderr, "pv_test_target: unknown argument %s\n", argv[i]);
             return 2;
         }
     }
-    set_up(map_file, resident_mb, mappings);
+    set_up(map_file, resident_mb, mappings, untouched_gib);
     std::cout << start_line() << std::endl;
 
     Ticker ticker;
