@@ -40,21 +40,24 @@ afterAll(async () => {
   await opened?.close();
 });
 
-/** Every animation of the page: its name, state, pseudo-element, animated properties and the filter of its element. */
+/** Every CSS animation of the page (not the passing transitions): its name, state, pseudo-element, animated properties and the filter of its element. */
 function animations(): Promise<Shown[]> {
   return page.evaluate(() =>
-    document.getAnimations().map((animation) => {
-      const effect = animation.effect as KeyframeEffect;
-      const keys = new Set(effect.getKeyframes().flatMap((frame) => Object.keys(frame)));
-      for (const key of ["offset", "computedOffset", "easing", "composite"]) keys.delete(key);
-      return {
-        name: (animation as CSSAnimation).animationName,
-        playState: animation.playState,
-        pseudo: effect.pseudoElement,
-        properties: [...keys].sort(),
-        filter: getComputedStyle(effect.target!, effect.pseudoElement).filter,
-      };
-    }),
+    document
+      .getAnimations()
+      .filter((animation) => animation instanceof CSSAnimation)
+      .map((animation) => {
+        const effect = animation.effect as KeyframeEffect;
+        const keys = new Set(effect.getKeyframes().flatMap((frame) => Object.keys(frame)));
+        for (const key of ["offset", "computedOffset", "easing", "composite"]) keys.delete(key);
+        return {
+          name: (animation as CSSAnimation).animationName,
+          playState: animation.playState,
+          pseudo: effect.pseudoElement,
+          properties: [...keys].sort(),
+          filter: getComputedStyle(effect.target!, effect.pseudoElement).filter,
+        };
+      }),
   );
 }
 
