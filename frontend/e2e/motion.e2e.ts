@@ -1,7 +1,7 @@
 // The page's endless animations in Debian's chromium: what they animate, and when they stand still.
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { openBuiltPage, type BuiltPage } from "./builtPage";
+import { openBuiltPage, resultsDir, type BuiltPage } from "./builtPage";
 
 // A running game's trainer with a switched-on toggle and a counter: gears, nixie glows and pulses.
 const library = [
@@ -34,6 +34,8 @@ beforeAll(async () => {
   opened = await openBuiltPage({ library });
   page = opened.page;
   await page.locator("[data-part='running-dot']").waitFor();
+  await page.locator("[data-part='tube']").first().scrollIntoViewIfNeeded();
+  await page.screenshot({ path: `${resultsDir}/motion-dashboard.png` });
 });
 
 afterAll(async () => {
