@@ -8,6 +8,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <filesystem>
 #include <string>
 
 namespace pv::shell {
@@ -22,6 +23,15 @@ std::string entry_uri(const WindowConfig& window) {
 }
 
 bool may_navigate_to(std::string_view uri) { return is_own_origin(uri) || uri == "about:blank"; }
+
+// Whether the machine has a GPU render node (/dev/dri/renderD*) for the web view to draw with.
+bool has_render_node() {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+        if (entry.path().filename().string().starts_with("renderD")) return true;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -79,6 +89,13 @@ struct App::State {
         WebKitUserContentManager* manager = webkit_user_content_manager_new();
         WebKitSettings* settings = webkit_settings_new();
         webkit_settings_set_enable_javascript(settings, !main_window().javascript_disabled);
+        // Without a GPU the accelerated compositor runs on a software GL renderer that redraws the
+        // whole window for every animation frame (about a core at rest); painting only the changed
+        // areas on the CPU costs a fraction of that.
+        if (!has_render_node()) {
+            webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+            log(LogLevel::Info, target, "no GPU render node: the web view paints on the CPU");
+        }
         auto* created = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
                                                      "user-content-manager", manager, "settings", settings,
                                                      "is-controlled-by-automation", automated ? TRUE : FALSE, nullptr));

@@ -1,5 +1,5 @@
 // A turning gear drawn as vector graphics, in brass, copper or steel.
-import { useId } from "react";
+import { useId, useState } from "react";
 
 export type GearColor = "brass" | "copper" | "steel";
 
@@ -16,6 +16,17 @@ export const GEAR_PALETTES: Record<GearColor, Palette> = {
   steel: { outer: "#6b7280", inner: "#374151", teeth: "#9ca3af", hub: "#1f2937" },
 };
 
+/** Length of one turn in ms, forwards and in reverse (the style sheet's gear animations). */
+const TURN_MS = { forward: 30_000, reverse: 22_000 };
+
+/**
+ * The negative delay that puts a turn started at `nowMs` (page time) where it would be had it
+ * started at page time 0: every gear then takes its steps in the same frames, one repaint for all.
+ */
+export function alignedTurnDelay(nowMs: number, turnMs: number): string {
+  return `${-Math.round(nowMs % turnMs)}ms`;
+}
+
 interface Props {
   size?: number;
   className?: string;
@@ -28,42 +39,59 @@ export function GearIcon({ size = 48, className = "", reverse = false, color = "
   const gradientId = `gear-body-${useId().replace(/:/g, "")}`;
   const palette = GEAR_PALETTES[color];
   const spin = reverse ? "animate-gear-reverse" : "animate-gear-slow";
+  const [delay] = useState(() =>
+    alignedTurnDelay(performance.now(), reverse ? TURN_MS.reverse : TURN_MS.forward),
+  );
+  // The drop shadow (0 2px 5px, 60 % black) is painted once beside the gear, below it, and does not
+  // turn: only the picture itself is turned, which needs no filter on every frame.
+  const edge = size * 0.46;
+  const shadow = `radial-gradient(circle at 50% calc(50% + 2px), rgba(0, 0, 0, 0.6) ${edge - 5}px, rgba(0, 0, 0, 0.3) ${edge}px, rgba(0, 0, 0, 0) ${edge + 5}px)`;
   return (
-    <svg
-      width={size}
-      height={size}
-      viewBox="0 0 100 100"
-      className={`${spin} ${className}`.trim()}
-      style={{ filter: "drop-shadow(0 2px 5px rgba(0, 0, 0, 0.6))" }}
+    <span
+      className={`relative inline-block shrink-0 leading-none ${className}`.trim()}
+      style={{ width: size, height: size }}
       aria-hidden="true"
-      data-gear-color={color}
     >
-      <defs>
-        <radialGradient id={gradientId} cx="40%" cy="40%" fx="40%" fy="40%" r="60%">
-          <stop offset="0%" stopColor={palette.outer} />
-          <stop offset="70%" stopColor={palette.inner} />
-          <stop offset="100%" stopColor={palette.hub} />
-        </radialGradient>
-      </defs>
-      <circle
-        cx="50"
-        cy="50"
-        r="42"
-        fill="none"
-        stroke={palette.teeth}
-        strokeWidth="8"
-        strokeDasharray="10 8"
+      <span
+        data-part="gear-shadow"
+        className="pointer-events-none absolute -inset-2"
+        style={{ background: shadow }}
       />
-      <circle cx="50" cy="50" r="38" fill={`url(#${gradientId})`} stroke={palette.inner} strokeWidth="3" />
-      <g stroke={palette.teeth}>
-        <line x1="50" y1="15" x2="50" y2="85" strokeWidth="5" />
-        <line x1="15" y1="50" x2="85" y2="50" strokeWidth="5" />
-        <line x1="25" y1="25" x2="75" y2="75" strokeWidth="4" />
-        <line x1="25" y1="75" x2="75" y2="25" strokeWidth="4" />
-      </g>
-      <circle cx="50" cy="50" r="16" fill={palette.hub} stroke={palette.teeth} strokeWidth="3" />
-      <circle cx="50" cy="50" r="6" fill="#121418" />
-      <circle cx="50" cy="50" r="2" fill={palette.teeth} />
-    </svg>
+      <svg
+        width={size}
+        height={size}
+        viewBox="0 0 100 100"
+        className={`relative block ${spin}`}
+        style={{ animationDelay: delay }}
+        data-gear-color={color}
+      >
+        <defs>
+          <radialGradient id={gradientId} cx="40%" cy="40%" fx="40%" fy="40%" r="60%">
+            <stop offset="0%" stopColor={palette.outer} />
+            <stop offset="70%" stopColor={palette.inner} />
+            <stop offset="100%" stopColor={palette.hub} />
+          </radialGradient>
+        </defs>
+        <circle
+          cx="50"
+          cy="50"
+          r="42"
+          fill="none"
+          stroke={palette.teeth}
+          strokeWidth="8"
+          strokeDasharray="10 8"
+        />
+        <circle cx="50" cy="50" r="38" fill={`url(#${gradientId})`} stroke={palette.inner} strokeWidth="3" />
+        <g stroke={palette.teeth}>
+          <line x1="50" y1="15" x2="50" y2="85" strokeWidth="5" />
+          <line x1="15" y1="50" x2="85" y2="50" strokeWidth="5" />
+          <line x1="25" y1="25" x2="75" y2="75" strokeWidth="4" />
+          <line x1="25" y1="75" x2="75" y2="25" strokeWidth="4" />
+        </g>
+        <circle cx="50" cy="50" r="16" fill={palette.hub} stroke={palette.teeth} strokeWidth="3" />
+        <circle cx="50" cy="50" r="6" fill="#121418" />
+        <circle cx="50" cy="50" r="2" fill={palette.teeth} />
+      </svg>
+    </span>
   );
 }

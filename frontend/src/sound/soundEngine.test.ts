@@ -26,12 +26,17 @@ class FakeAudioContext {
   resume = vi.fn(async () => {
     this.state = "running";
   });
+  suspend = vi.fn(async () => {
+    this.state = "suspended";
+  });
+  /** Every oscillator and buffer source made, in order, to end them by hand. */
+  sources: { onended: (() => void) | null }[] = [];
   constructor() {
     FakeAudioContext.instances.push(this);
   }
   createOscillator() {
     const log = this.log;
-    return {
+    const oscillator = {
       set type(t: string) {
         log.push(`oscillator ${t}`);
       },
@@ -39,7 +44,10 @@ class FakeAudioContext {
       connect: () => undefined,
       start: (t: number) => log.push(`start @${t}`),
       stop: (t: number) => log.push(`stop @${t}`),
+      onended: null as (() => void) | null,
     };
+    this.sources.push(oscillator);
+    return oscillator;
   }
   createGain() {
     return { gain: new FakeParam(this.log, "gain"), connect: () => undefined };
@@ -77,7 +85,9 @@ class FakeAudioContext {
         const samples = source.buffer?.data ?? new Float32Array();
         log.push(`noise in [-1, 1): ${samples.every((s) => s >= -1 && s < 1)} @${t}`);
       },
+      onended: null as (() => void) | null,
     };
+    this.sources.push(source);
     return source;
   }
 }
@@ -190,6 +200,24 @@ describe("SoundEngine", () => {
     engine.playSwitch(true);
     expect(contexts).toHaveLength(1);
     expect(contexts[0]?.resume).toHaveBeenCalledTimes(2);
+  });
+
+  it("suspends the context once its last sound has ended and resumes it for the next", async () => {
+    const { engine, contexts } = engineWithFakeAudio();
+    engine.playAetherChime();
+    engine.playSteamHiss();
+    const ctx = contexts[0]!;
+    await Promise.resolve();
+    expect(ctx.state).toBe("running");
+    expect(ctx.sources).toHaveLength(5);
+    ctx.sources.slice(0, 4).forEach((source) => source.onended?.());
+    expect(ctx.suspend).not.toHaveBeenCalled();
+    ctx.sources[4]!.onended?.();
+    expect(ctx.suspend).toHaveBeenCalledTimes(1);
+    await Promise.resolve();
+    expect(ctx.state).toBe("suspended");
+    engine.playDialTick();
+    expect(ctx.resume).toHaveBeenCalledTimes(2);
   });
 
   it.each<[string, Play]>([

@@ -26,6 +26,11 @@ export interface SoundEngineApi {
 
 const CHIME_NOTES = [523.25, 659.25, 783.99, 1046.5] as const;
 
+/** A node that plays for a while and then reports its end. */
+interface EndingSource {
+  onended: ((this: AudioScheduledSourceNode, event: Event) => unknown) | null;
+}
+
 /** Makes a sound engine; the page uses the one `SoundEngine`, tests make their own. */
 export function createSoundEngine(): SoundEngineApi {
   const engine: SoundEngineApi = {
@@ -56,13 +61,13 @@ export function createSoundEngine(): SoundEngineApi {
     },
 
     playSwitch(on: boolean) {
-      play((ctx, t) => {
-        tone(ctx, "triangle", t, on ? 320 : 220, on ? 80 : 60, 0.08, 0.35, 0.01, 0.08, t + 0.09);
+      play((ctx, t, track) => {
+        tone(ctx, track, "triangle", t, on ? 320 : 220, on ? 80 : 60, 0.08, 0.35, 0.01, 0.08, t + 0.09);
       });
     },
 
     playSteamHiss() {
-      play((ctx, t) => {
+      play((ctx, t, track) => {
         const length = Math.floor(ctx.sampleRate * 0.25);
         const buffer = ctx.createBuffer(1, length, ctx.sampleRate);
         const samples = buffer.getChannelData(0);
@@ -79,39 +84,58 @@ export function createSoundEngine(): SoundEngineApi {
         source.connect(filter);
         filter.connect(gain);
         gain.connect(ctx.destination);
+        track(source);
         source.start(t);
       });
     },
 
     playDialTick() {
-      play((ctx, t) => {
-        tone(ctx, "sine", t, 900, 300, 0.02, 0.12, 0.001, 0.02, t + 0.025);
+      play((ctx, t, track) => {
+        tone(ctx, track, "sine", t, 900, 300, 0.02, 0.12, 0.001, 0.02, t + 0.025);
       });
     },
 
     playAetherChime() {
-      play((ctx, t) => {
+      play((ctx, t, track) => {
         CHIME_NOTES.forEach((frequency, n) => {
           const start = t + n * 0.08;
-          tone(ctx, "sine", start, frequency, frequency, 0, 0.2, 0.001, 0.4, start + 0.45);
+          tone(ctx, track, "sine", start, frequency, frequency, 0, 0.2, 0.001, 0.4, start + 0.45);
         });
       });
     },
 
     playValveClank() {
-      play((ctx, t) => {
-        tone(ctx, "sawtooth", t, 140, 40, 0.15, 0.3, 0.001, 0.15, t + 0.16);
+      play((ctx, t, track) => {
+        tone(ctx, track, "sawtooth", t, 140, 40, 0.15, 0.3, 0.001, 0.15, t + 0.16);
       });
     },
   };
 
-  function play(build: (ctx: AudioContext, t: number) => void): void {
+  // A running context renders silence continuously (several per cent of a core), so it is
+  // suspended once its last sound has ended; the next sound's initCtx resumes it.
+  let playing = 0;
+  function track(source: EndingSource): void {
+    playing += 1;
+    source.onended = () => {
+      playing -= 1;
+      const ctx = engine.ctx;
+      if (playing > 0 || !ctx || ctx.state !== "running") return;
+      void ctx
+        .suspend()
+        .then(() => {
+          if (playing > 0) return ctx.resume();
+        })
+        .catch(() => undefined);
+    };
+  }
+
+  function play(build: (ctx: AudioContext, t: number, track: (source: EndingSource) => void) => void): void {
     if (engine.isMuted) return;
     try {
       engine.initCtx();
       const ctx = engine.ctx;
       if (!ctx) return;
-      build(ctx, ctx.currentTime);
+      build(ctx, ctx.currentTime, track);
     } catch {
       // A sound that cannot be made is skipped; nothing depends on it.
     }
@@ -126,6 +150,7 @@ export function createSoundEngine(): SoundEngineApi {
  */
 function tone(
   ctx: AudioContext,
+  track: (source: EndingSource) => void,
   type: OscillatorType,
   start: number,
   fromHz: number,
@@ -145,6 +170,7 @@ function tone(
   gain.gain.exponentialRampToValueAtTime(gainTo, start + fade);
   oscillator.connect(gain);
   gain.connect(ctx.destination);
+  track(oscillator);
   oscillator.start(start);
   oscillator.stop(stop);
 }

@@ -1,0 +1,111 @@
+// The page's endless animations in Debian's chromium: what they animate, and when they stand still.
+import type { Page } from "playwright-core";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { openBuiltPage, resultsDir, type BuiltPage } from "./builtPage";
+
+// A running game's trainer with a switched-on toggle and a counter: gears, nixie glows and pulses.
+const library = [
+  {
+    id: "steam_tools",
+    title: "Steam Tools",
+    executable: "steam.exe",
+    version: "2.1",
+    author: "me",
+    cover_url: "",
+    cheats: [
+      { id: "st_1", name: "Offline Mode", category: "", cheat_type: "toggle", is_enabled: true },
+      { id: "st_2", name: "Coins", category: "", cheat_type: "nixiecounter", value: 1234, is_enabled: false },
+    ],
+  },
+];
+
+interface Shown {
+  name: string;
+  playState: string;
+  pseudo: string | null;
+  properties: string[];
+  filter: string;
+}
+
+let opened: BuiltPage | undefined;
+let page: Page;
+
+beforeAll(async () => {
+  opened = await openBuiltPage({ library });
+  page = opened.page;
+  await page.locator("[data-part='running-dot']").waitFor();
+  await page.locator("[data-part='tube']").first().scrollIntoViewIfNeeded();
+  await page.screenshot({ path: `${resultsDir}/motion-dashboard.png` });
+});
+
+afterAll(async () => {
+  await opened?.close();
+});
+
+/** Every CSS animation of the page (not the passing transitions): its name, state, pseudo-element, animated properties and the filter of its element. */
+function animations(): Promise<Shown[]> {
+  return page.evaluate(() =>
+    document
+      .getAnimations()
+      .filter((animation) => animation instanceof CSSAnimation)
+      .map((animation) => {
+        const effect = animation.effect as KeyframeEffect;
+        const keys = new Set(effect.getKeyframes().flatMap((frame) => Object.keys(frame)));
+        for (const key of ["offset", "computedOffset", "easing", "composite"]) keys.delete(key);
+        return {
+          name: (animation as CSSAnimation).animationName,
+          playState: animation.playState,
+          pseudo: effect.pseudoElement,
+          properties: [...keys].sort(),
+          filter: getComputedStyle(effect.target!, effect.pseudoElement).filter,
+        };
+      }),
+  );
+}
+
+async function setHidden(hidden: boolean): Promise<void> {
+  await page.evaluate((value) => {
+    Object.defineProperty(document, "hidden", { configurable: true, get: () => value });
+    document.dispatchEvent(new Event("visibilitychange"));
+  }, hidden);
+}
+
+describe("the page's animations", () => {
+  it("move only opacity and transform, on elements without a filter", async () => {
+    const shown = await animations();
+    const names = new Set(shown.map((animation) => animation.name));
+    for (const name of [
+      "gearSpinSlow",
+      "gearSpinSlowReverse",
+      "nixieFlicker",
+      "nixieGlow",
+      "nixieGlowHot",
+      "pulseSampled",
+    ]) {
+      expect(names).toContain(name);
+    }
+    expect(
+      shown.filter((animation) => animation.name.startsWith("nixieGlow")).map((a) => a.pseudo),
+    ).toContain("::before");
+    for (const animation of shown) {
+      expect(["opacity", "transform"]).toEqual(expect.arrayContaining(animation.properties));
+      expect(animation.filter).toBe("none");
+    }
+  });
+
+  it("all stand still while the page is hidden and move again once it is shown", async () => {
+    await setHidden(true);
+    const hidden = await animations();
+    expect(hidden.length).toBeGreaterThan(0);
+    expect(hidden.every((animation) => animation.playState === "paused")).toBe(true);
+    await setHidden(false);
+    expect((await animations()).every((animation) => animation.playState === "running")).toBe(true);
+  });
+
+  it("all stop for a player who asks for less motion", async () => {
+    await page.emulateMedia({ reducedMotion: "reduce" });
+    expect(await animations()).toEqual([]);
+    await page.emulateMedia({ reducedMotion: "no-preference" });
+    expect((await animations()).length).toBeGreaterThan(0);
+  });
+});
