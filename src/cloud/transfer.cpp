@@ -1,6 +1,7 @@
 #include "cloud/transfer.hpp"
 #include "cloud/runtime.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -10,8 +11,7 @@
 namespace pv::cloud {
 namespace {
 
-constexpr long kTimeLimitMs = 8000;
-constexpr std::chrono::milliseconds kTimeLimit{kTimeLimitMs};
+std::atomic<long> time_limit_ms{kDefaultTimeLimitMs};
 constexpr long kMaxRedirects = 10;
 
 bool equals_ignoring_case(std::string_view a, std::string_view b) {
@@ -80,7 +80,7 @@ public:
         }
         auto self = shared_from_this();
         add_transfer(
-            easy_, [self] { self->deadline_ = std::chrono::steady_clock::now() + kTimeLimit; },
+            easy_, [self] { self->deadline_ = std::chrono::steady_clock::now() + self->time_limit_; },
             [self](CURLcode code) { self->finish(code); });
     }
 
@@ -94,7 +94,7 @@ private:
     bool configure_defaults() {
         bool ok = set(CURLOPT_URL, request_.url.c_str());
         ok &= set(CURLOPT_NOSIGNAL, 1L);
-        ok &= set(CURLOPT_TIMEOUT_MS, kTimeLimitMs);
+        ok &= set(CURLOPT_TIMEOUT_MS, static_cast<long>(time_limit_.count()));
         ok &= set(CURLOPT_ERRORBUFFER, error_);
         ok &= set(CURLOPT_HEADERFUNCTION, &Exchange::on_header);
         ok &= set(CURLOPT_HEADERDATA, this);
@@ -250,6 +250,8 @@ private:
     curl_slist* headers_ = nullptr;
     std::string body_;
     char error_[CURL_ERROR_SIZE] = {};
+    // Taken once, so that curl's limit and ours agree for the whole exchange.
+    const std::chrono::milliseconds time_limit_{time_limit_ms.load()};
     std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
     bool body_too_large_ = false;
     bool head_has_location_ = false;
@@ -267,5 +269,7 @@ void start_exchange(HttpRequest request, std::function<void(HttpOutcome)> done) 
     auto exchange = std::make_shared<Exchange>(std::move(request), std::move(done));
     post_task([exchange] { exchange->start(); });
 }
+
+void set_time_limit_for_tests(std::chrono::milliseconds limit) { time_limit_ms.store(static_cast<long>(limit.count())); }
 
 } // namespace pv::cloud

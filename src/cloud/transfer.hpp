@@ -3,6 +3,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -36,6 +37,9 @@ inline constexpr const char* kBodyFailed = "failed to read the response body";
 inline constexpr const char* kDecodeFailed = "failed to decode the response body";
 inline constexpr const char* kBodyTooLarge = "response larger than 32 MiB";
 
+// The bound on one whole exchange, from the moment its transfer starts.
+inline constexpr long kDefaultTimeLimitMs = 8000;
+
 // The most a reply body may hold, counted after any decoding of its transfer or content coding.
 inline constexpr std::size_t kMaxBodyBytes = std::size_t{32} << 20;
 
@@ -53,5 +57,9 @@ void start_exchange(HttpRequest request, std::function<void(HttpOutcome)> done);
 // that, `finished` on a worker with the transfer's result once curl is done with it; the handle
 // has then been removed from the multi handle and belongs to the caller again.
 void add_transfer(CURL* easy, std::function<void()> started, std::function<void(CURLcode)> finished);
+
+// Widens the bound of exchanges started from now on. Only tests call it: moving tens of MiB
+// under the sanitizers on a busy machine may take longer than the program's 8 seconds.
+void set_time_limit_for_tests(std::chrono::milliseconds limit);
 
 } // namespace pv::cloud

@@ -2,6 +2,7 @@
 #include "cloud/client.hpp"
 #include "cloud/http_status.hpp"
 #include "cloud/runtime.hpp"
+#include "cloud/transfer.hpp"
 #include "records/json_write.hpp"
 
 #include <gtest/gtest.h>
@@ -147,6 +148,23 @@ struct ReplyCase {
     const char* name;
     json plan;
     std::string answer;  // "{base}" stands for the server's base address
+    bool large = false;  // tens of MiB: the time limit is widened so that a busy machine keeps it
+};
+
+// Widens the exchange time limit for one test, for the cases whose answer is about size, not time.
+class WideTimeLimit {
+public:
+    explicit WideTimeLimit(bool wide) : wide_(wide) {
+        if (wide_) set_time_limit_for_tests(std::chrono::minutes(10));
+    }
+    ~WideTimeLimit() {
+        if (wide_) set_time_limit_for_tests(std::chrono::milliseconds(kDefaultTimeLimitMs));
+    }
+    WideTimeLimit(const WideTimeLimit&) = delete;
+    WideTimeLimit& operator=(const WideTimeLimit&) = delete;
+
+private:
+    bool wide_;
 };
 
 void PrintTo(const ReplyCase& c, std::ostream* out) { *out << c.name; }
@@ -155,6 +173,7 @@ class IndexReply : public ::testing::TestWithParam<ReplyCase> {};
 
 TEST_P(IndexReply, IsAnsweredAsTheServiceRules) {
     const ReplyCase& c = GetParam();
+    const WideTimeLimit limit(c.large);
     CatalogueServer server(c.plan);
     EXPECT_EQ(shown(index_answer(options_for(server))),
               replace_all(c.answer, "{base}", server.base_url()));
@@ -212,10 +231,10 @@ const ReplyCase kIndexCases[] = {
     // the 8-second limit on a busy machine. The cap counts the bytes handed over, coded or not.
     {"CompressedBodyOfExactlyTheCap",
      {{kIndexPath, {{"body", kMinimalIndex}, {"repeat", {" ", kCap - kMinimalIndex.size()}}, {"gzip", true}}}},
-     kMinimalIndex},
+     kMinimalIndex, true},
     {"CompressedBodyOverTheCap",
      {{kIndexPath, {{"body", kMinimalIndex}, {"repeat", {" ", 48 << 20}}, {"gzip", true}}}},
-     kTooLarge},
+     kTooLarge, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, IndexReply, ::testing::ValuesIn(kIndexCases),
@@ -468,6 +487,7 @@ class SubmitReply : public ::testing::TestWithParam<ReplyCase> {};
 
 TEST_P(SubmitReply, IsAnsweredAsTheServiceRules) {
     const ReplyCase& c = GetParam();
+    const WideTimeLimit limit(c.large);
     CatalogueServer server(c.plan);
     EXPECT_EQ(shown(submit_answer(options_for(server), sample_manifest())),
               replace_all(c.answer, "{base}", server.base_url()));
@@ -486,7 +506,7 @@ const ReplyCase kSubmitCases[] = {
     {"FailedStatus", {{kSubmitPath, {{"status", 500}}}},
      "error: Submission failed (HTTP 500 Internal Server Error)"},
     {"BodyOverTheCapIsTheBareDescription", {{kSubmitPath, {{"repeat", {"x", kCap + 1}}, {"gzip", true}}}},
-     "error: response larger than 32 MiB"},
+     "error: response larger than 32 MiB", true},
     {"UnreadableBodyIsTheBareDescription",
      {{kSubmitPath, {{"body", "accepted"}, {"sent_early", 3}, {"truncate", true}}}},
      "error: failed to read the response body"},

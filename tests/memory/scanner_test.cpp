@@ -688,6 +688,13 @@ public:
     bool write_memory(std::uint32_t pid, std::uint64_t at, std::span<const std::uint8_t> bytes) const override {
         return system_.write_memory(pid, at, bytes);
     }
+    std::optional<std::uint64_t> process_identity(std::uint32_t pid) const override {
+        return system_.process_identity(pid);
+    }
+    void write_ranges(std::uint32_t pid, std::span<const WriteRange> ranges,
+                      std::span<std::uint8_t> ok) const override {
+        system_.write_ranges(pid, ranges, ok);
+    }
     bool enable_debug_privilege() const override { return system_.enable_debug_privilege(); }
 
 private:
