@@ -61,7 +61,7 @@ std::string shown(const Result<T>& result) {
 inline std::set<std::string> argument_keys(std::string_view text) {
     std::set<std::string> keys{"pid",  "address", "value", "currentMatches", "conditionType", "val1",
                                "val2", "exactVal", "targetValue", "dataType", "size", "record",
-                               "manifest", "id", "aobPattern", "patchHex", "xmlContent", "fileName", "gameId"};
+                               "manifest", "id", "pattern", "aobPattern", "patchHex", "xmlContent", "fileName", "gameId"};
     const auto tree = nlohmann::json::parse(text, nullptr, false);
     if (tree.is_object()) {
         const auto args = tree.find("args");
