@@ -97,6 +97,10 @@ std::optional<InvokeMessage> read_plain_message(std::string_view text) {
 
 Result<InvokeMessage> parse_invoke_message(std::string_view text) {
     if (auto plain = read_plain_message(text)) return std::move(*plain);
+    return parse_invoke_message_tree(text);
+}
+
+Result<InvokeMessage> parse_invoke_message_tree(std::string_view text) {
     nlohmann::json message = nlohmann::json::parse(text, nullptr, false);
     if (message.is_discarded() || !message.is_object()) return Error{"malformed bridge message"};
     const auto name = message.find("cmd");

@@ -87,8 +87,11 @@ struct InvokeMessage {
     InvokeBody body;
 };
 
-// Reads a bridge message; an error text when it is not one.
+// Reads a bridge message; an error text when it is not one. A message in the plain form is read
+// without a tree of its arguments; the answer is always that of parse_invoke_message_tree.
 Result<InvokeMessage> parse_invoke_message(std::string_view text);
+// Reads a bridge message through a tree of the whole text; an error text when it is not one.
+Result<InvokeMessage> parse_invoke_message_tree(std::string_view text);
 
 // Hands the request to `handler` and answers "Command {name} not found" when it declines.
 void handle_invoke(const InvokeHandler& handler, InvokeMessage message, std::shared_ptr<InvokeReply> reply);
