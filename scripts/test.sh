@@ -53,6 +53,8 @@ stage "C++ unit tests (ASan + UBSan)"
 cmake --preset asan >/dev/null
 cmake --build --preset asan
 ctest --preset asan -j "$(nproc)"
+# ctest lists the skipped tests without their reason.
+[ -d ../shared/fixtures/ct ] || [ -n "${CI:-}" ] || echo "real-table tests skipped: ../shared/fixtures/ct not found"
 
 stage "release build and end-to-end tests"
 cmake --preset release >/dev/null
