@@ -23,5 +23,9 @@ export default defineConfig({
     setupFiles: ["src/test/setup.ts"],
     restoreMocks: true,
     unstubGlobals: true,
+    // A limit for a hung test, not a speed target: a test that takes a second here may take ten
+    // or more on a busy two-core machine.
+    testTimeout: 60_000,
+    hookTimeout: 60_000,
   },
 });
