@@ -116,8 +116,11 @@ bash scripts/run.sh >/root/logs/run.log 2>&1 &
 program=$!
 trap 'kill "$program" "$xvfb" 2>/dev/null || true' EXIT
 window=
+waited=0
 until [ -n "$window" ]; do
   kill -0 "$program" 2>/dev/null || { echo "run.sh ended before its window showed"; exit 1; }
+  # run.sh builds first; an hour without a window is a hang.
+  ((waited++ < 3600)) || { echo "no window after an hour"; exit 1; }
   sleep 1
   window=$(xdotool search --onlyvisible --name '^Pistonveil - Steampunk Game Trainer & Creator$' 2>/dev/null | head -n1 || true)
 done
@@ -135,7 +138,7 @@ import sys
 sys.path.insert(0, "tests/e2e")
 from pvdriver import Harness, wait_until
 
-with Harness(program="build/release/src/shell/pistonveil") as app:
+with Harness(program="/root/pistonveil/build/release/src/shell/pistonveil") as app:
     app.wait_for_page()
     header = wait_until(lambda: app.session.execute(
         "return document.querySelector('header')?.innerText ?? ''"), 60, "the header")
