@@ -23,9 +23,8 @@ export default defineConfig({
     setupFiles: ["src/test/setup.ts"],
     restoreMocks: true,
     unstubGlobals: true,
-    // A limit for a hung test, not a speed target: a test that takes a second here may take ten
-    // or more on a busy two-core machine.
-    testTimeout: 60_000,
-    hookTimeout: 60_000,
+    // Every test waits for states under fake or awaited time; the limit only catches a hang, and a
+    // machine loaded by parallel builds can take seconds to draw a screen the first time.
+    testTimeout: 30_000,
   },
 });

@@ -28,7 +28,7 @@ public:
 
     // The requests received so far, waiting up to `wait` for at least `at_least` of them.
     std::vector<nlohmann::json> requests(std::size_t at_least = 0,
-                                         std::chrono::milliseconds wait = std::chrono::seconds(60));
+                                         std::chrono::milliseconds wait = std::chrono::seconds(5));
 
 private:
     bool read_line(std::string& line, std::chrono::steady_clock::time_point deadline);
