@@ -2,13 +2,47 @@
 # Builds everything and runs every test: unit tests under ASan/UBSan, the front end's tests,
 # the end-to-end tests of the real program under Xvfb, the fuzzers for a bounded number of
 # inputs, and the Windows build of process access under wine. Exits non-zero on any failure.
+# Prints each stage's duration as it ends and all of them with the total at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$PWD
 
+started=$SECONDS
+stage_name=
+stage_started=$SECONDS
+durations=()
+
+# Minutes and seconds: 2m05s.
+span() { printf '%dm%02ds' $(($1 / 60)) $(($1 % 60)); }
+
+end_stage() {
+  [ -n "$stage_name" ] || return 0
+  local line
+  line="$(span $((SECONDS - stage_started)))  $stage_name"
+  durations+=("$line")
+  printf '==== %s\n' "$line"
+  stage_name=
+}
+
+stage() {
+  end_stage
+  stage_name=$*
+  stage_started=$SECONDS
+  printf '\n==== %s\n' "$*"
+}
+
+summary() {
+  local status=$? failed=$stage_name
+  end_stage
+  printf '\n==== durations\n'
+  printf '  %s\n' "${durations[@]}"
+  printf '  %s  total\n' "$(span $((SECONDS - started)))"
+  ((status == 0)) || printf '==== FAILED in the stage "%s" (status %d)\n' "$failed" "$status"
+}
+trap summary EXIT
+
+stage "set-up"
 bash scripts/setup.sh
-
-stage() { printf '\n==== %s\n' "$*"; }
+source scripts/node-env.sh
 
 if [ -f frontend/package.json ]; then
   stage "front end: lint, types and unit tests"
@@ -19,6 +53,8 @@ stage "C++ unit tests (ASan + UBSan)"
 cmake --preset asan >/dev/null
 cmake --build --preset asan
 ctest --preset asan -j "$(nproc)"
+# ctest lists the skipped tests without their reason.
+[ -d ../shared/fixtures/ct ] || [ -n "${CI:-}" ] || echo "real-table tests skipped: ../shared/fixtures/ct not found"
 
 stage "release build and end-to-end tests"
 cmake --preset release >/dev/null
@@ -40,4 +76,5 @@ if [ -x scripts/test-windows.sh ]; then
   bash scripts/test-windows.sh
 fi
 
-stage "all tests passed"
+end_stage
+printf '\n==== all tests passed\n'

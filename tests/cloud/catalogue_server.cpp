@@ -41,8 +41,9 @@ CatalogueServer::CatalogueServer(const nlohmann::json& plan) {
     pid_ = pid;
 
     std::string line;
-    // Making the certificates takes a moment on a busy machine.
-    if (!read_line(line, std::chrono::steady_clock::now() + std::chrono::seconds(30)))
+    // Making the certificates takes a moment, and on a busy machine far longer: the limit is
+    // only there to end a server that hangs.
+    if (!read_line(line, std::chrono::steady_clock::now() + std::chrono::minutes(5)))
         throw std::runtime_error("the catalogue test server did not start");
     ready_ = nlohmann::json::parse(line);
 }

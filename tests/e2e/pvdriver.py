@@ -29,6 +29,9 @@ import urllib.request
 APPLICATION_NAME = "Pistonveil"  # what the program gives g_set_application_name
 WINDOW_TITLE = "Pistonveil - Steampunk Game Trainer & Creator"
 ELEMENT_KEY = "element-6066-11e4-a52e-4f735466cecf"
+# How long one driver call may take before the driver counts as hung. Generous: on a busy machine
+# a screenshot alone has taken over 30 s.
+REPLY_LIMIT = 120
 
 
 class HarnessError(Exception):
@@ -99,7 +102,7 @@ class Session:
         answer = self.call("POST", "/session", {"capabilities": {"alwaysMatch": capabilities}}, timeout=timeout)
         self.id = answer["sessionId"]
 
-    def call(self, method, path, body=None, timeout=30):
+    def call(self, method, path, body=None, timeout=REPLY_LIMIT):
         data = None if body is None else json.dumps(body).encode()
         request = urllib.request.Request(self.base + path, data=data, method=method,
                                          headers={"Content-Type": "application/json"})
@@ -110,7 +113,7 @@ class Session:
             detail = error.read().decode(errors="replace")
             raise HarnessError(f"{method} {path} failed with {error.code}: {detail}") from None
 
-    def command(self, method, path, body=None, timeout=30):
+    def command(self, method, path, body=None, timeout=REPLY_LIMIT):
         return self.call(method, f"/session/{self.id}{path}", body, timeout)
 
     def url(self):
@@ -123,7 +126,7 @@ class Session:
     def execute(self, script, *args):
         return self.command("POST", "/execute/sync", {"script": script, "args": list(args)})
 
-    def execute_async(self, script, *args, timeout=30):
+    def execute_async(self, script, *args, timeout=REPLY_LIMIT):
         """Runs `script` with a callback as its last argument; answers what it passes to the callback."""
         return self.command("POST", "/execute/async", {"script": script, "args": list(args)}, timeout=timeout)
 
@@ -339,7 +342,7 @@ class Harness:
 
     # -- the page ------------------------------------------------------------------------------
 
-    def invoke(self, command, args=None, timeout=30):
+    def invoke(self, command, args=None, timeout=REPLY_LIMIT):
         """Sends a command through the page's bridge: {"ok": answer} or {"error": rejection}."""
         return self.session.execute_async(
             "const [cmd, args, done] = arguments;"

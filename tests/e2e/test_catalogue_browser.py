@@ -1,6 +1,7 @@
 """The catalogue browser of the real program: with no catalogue service in reach it lists and
-installs the built-in trainers; the test build, whose catalogue is a fixed loopback port and which
-trusts a test authority, lists a local HTTPS catalogue's index and installs a trainer from it."""
+installs the built-in trainers; the test build, whose catalogue is on loopback at the port that the
+test gives it and which trusts a test authority, lists a local HTTPS catalogue's index and installs
+a trainer from it."""
 
 import json
 import os
@@ -65,9 +66,18 @@ class Browser:
             "return [...document.querySelectorAll('span')]"
             "  .find((s) => s.textContent.startsWith('Central Aether Network'))?.textContent ?? null")
 
+    def entry_script(self):
+        """The text of the page's own module script."""
+        return self.session.execute_async(
+            "const done = arguments[0];"
+            "fetch(document.querySelector('script[type=module]').src)"
+            "  .then((reply) => reply.text()).then(done, (error) => done(String(error)))")
+
     def install(self, title):
         self.session.click(self.element(f"article[aria-label={json.dumps(title)}] button", ""))
         wait_until(lambda: "Dashboard" in self.active_tab(), 20, "the dashboard after the install")
+        # The root stores its library in an effect after the screen has changed.
+        wait_until(lambda: self.library()[0]["title"] == title, 20, f"{title!r} first in the stored library")
 
     def library(self):
         return json.loads(self.session.execute("return localStorage.getItem(arguments[0])", LIBRARY_KEY))
@@ -108,16 +118,6 @@ class WithoutCatalogue(unittest.TestCase):
             self.assertEqual(library[0], far_cry)
             self.assertEqual([trainer["id"] for trainer in library[1:]],
                              [trainer["id"] for trainer in built_in if trainer["id"] != "far_cry_6"])
-
-
-class LocalCatalogue(catalogue_server.Server):
-    """The catalogue client's stand-in service on the fixed port the test build was made for."""
-
-    port = int(os.environ.get("PV_CATALOGUE_PORT", "0"))
-
-    def server_bind(self):
-        self.server_address = ("127.0.0.1", self.port)
-        super().server_bind()
 
 
 SUMMARIES = [
@@ -163,7 +163,12 @@ class WithLocalCatalogue(unittest.TestCase):
         original_emit = catalogue_server.emit
         catalogue_server.emit = self.requests.append
         self.addCleanup(setattr, catalogue_server, "emit", original_emit)
-        server = LocalCatalogue("https", PLAN, {}, context)
+        server = catalogue_server.Server("https", PLAN, {}, context)
+        # The test build reads its catalogue's port from here, so every run serves on a free port
+        # of its own.
+        self.port = server.server_address[1]
+        os.environ["PV_CATALOGUE_TEST_PORT"] = str(self.port)
+        self.addCleanup(os.environ.pop, "PV_CATALOGUE_TEST_PORT", None)
         threading.Thread(target=server.serve_forever, daemon=True).start()
         self.addCleanup(server.server_close)
         self.addCleanup(server.shutdown)
@@ -175,6 +180,8 @@ class WithLocalCatalogue(unittest.TestCase):
             page.open_tab("Aether Cloud")
             page.wait_for_status("Showing 3 matching games")
             self.assertEqual(page.network_line(), "Central Aether Network • 127.0.0.1")
+            # The page's own address for the service, which it reads when the core brings nothing.
+            self.assertIn(f"https://127.0.0.1:{self.port}/api/v1", page.entry_script())
             self.assertEqual(page.cards(), [
                 ("Brass Golem Arena", "2 Cheats", "Get Trainer"),
                 ("Steam Frontier", "5 Cheats", "Get Trainer"),

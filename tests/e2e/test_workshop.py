@@ -10,7 +10,9 @@ from stand_in_game import StandInGame
 
 # This run's own name, so a stand-in game of another run on the same machine is never picked.
 GAME_NAME = f"pv_e2e_game_{os.getpid()}"
-TABLE = "30_far_cry_3.ct"
+# A table in the style of the real ones, the project's own, and the title its file name gives.
+TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "ct", "cogwheel_drifters.CT")
+TITLE = "cogwheel drifters"
 
 
 class WorkshopAndWizard(unittest.TestCase):
@@ -113,12 +115,11 @@ class WorkshopAndWizard(unittest.TestCase):
 
         # A real table picked in the importer becomes a trainer, shown on the dashboard.
         chooser = self.session.find("input[type=file]")
-        table = os.path.join(os.environ["PV_SHARED_DIR"], "fixtures", "ct", TABLE)
-        self.session.command("POST", f"/element/{chooser}/value", {"text": table})
+        self.session.command("POST", f"/element/{chooser}/value", {"text": os.path.normpath(TABLE)})
         wait_until(self.dashboard_shown, 20, "the dashboard after the import")
-        self.wait_text("30 far cry 3")
+        self.wait_text(TITLE)
         imported = self.library()[0]
-        self.assertEqual(imported["title"], "30 far cry 3")
+        self.assertEqual(imported["title"], TITLE)
         self.assertTrue(imported["cheats"])
         self.picture("imported-trainer")
 
@@ -146,12 +147,12 @@ class WorkshopAndWizard(unittest.TestCase):
         self.assertEqual(len(forged), 1, forged)
         cheat = forged[0]
         self.assertEqual(cheat["name"], "Invincible Vigor (God Mode)")
-        self.assertEqual(cheat["description"], "Forged via Alchemist Wizard for 30 far cry 3")
+        self.assertEqual(cheat["description"], f"Forged via Alchemist Wizard for {TITLE}")
         self.assertEqual(cheat["pointer_base"], f"0x{address:x}")
         self.assertEqual(cheat["category"], "Vigor & Defense")
         self.assertFalse(cheat["is_enabled"])
         self.assertNotIn("patch_enable", cheat)
-        self.wait_text("30 far cry 3")
+        self.wait_text(TITLE)
         self.wait_text("Invincible Vigor (God Mode)")
         self.picture("forged-cheat")
 

@@ -3,11 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pv::import {
@@ -311,9 +313,25 @@ TEST(ParseCeTable, SameFileNameGivesTheSameIdentity) {
     EXPECT_EQ(second->id, first->id);
 }
 
-// The real tables, read where the checkout's shared folder keeps them.
+// The real tables lie beside the checkout (../shared/fixtures/ct), never in it.
+std::filesystem::path real_tables_dir() { return std::filesystem::path(PV_SHARED_DIR) / "fixtures" / "ct"; }
+
+// A continuous-integration run: CI set to anything but "", "0" or "false".
+bool in_ci() {
+    const char* ci = std::getenv("CI");
+    return ci != nullptr && std::string_view(ci) != "" && std::string_view(ci) != "0" && std::string_view(ci) != "false";
+}
+
+// Called from SetUp: a clone without the real tables skips the test that reads them; CI always
+// has them, so there their absence fails the test.
+void require_real_tables() {
+    if (std::filesystem::is_directory(real_tables_dir())) return;
+    if (in_ci()) FAIL() << "real-table tests need ../shared/fixtures/ct, which is missing: " << real_tables_dir();
+    GTEST_SKIP() << "real-table tests skipped: ../shared/fixtures/ct not found";
+}
+
 std::string read_fixture(const std::string& name) {
-    const std::filesystem::path path = std::filesystem::path(PV_SHARED_DIR) / "fixtures" / "ct" / name;
+    const std::filesystem::path path = real_tables_dir() / name;
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         ADD_FAILURE() << "missing fixture table " << path;
@@ -329,7 +347,15 @@ const CheatItem* find_item(const TrainerManifest& manifest, const std::string& n
     return nullptr;
 }
 
-class RealTable : public ::testing::TestWithParam<const char*> {};
+class RealTable : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override { require_real_tables(); }
+};
+
+class RealTables : public ::testing::Test {
+protected:
+    void SetUp() override { require_real_tables(); }
+};
 
 TEST_P(RealTable, ImportsWithUnquotedNames) {
     const std::string xml = read_fixture(GetParam());
@@ -359,7 +385,7 @@ struct SpotCheck {
     std::optional<std::string> patch_enable;
 };
 
-TEST(RealTables, PatternsAndPatchesOfKnownScripts) {
+TEST_F(RealTables, PatternsAndPatchesOfKnownScripts) {
     const SpotCheck cases[] = {
         // aobscanmodule(name, module, bytes); mov eax,[eax+edi*4+07] | mov ecx,[ebp-24].
         {"16_zombies_retreat_beta_0_14_4_en.CT", "All items x90 (it is not recommended to use)", "8B 44 B8 07 8B 4D DC",
@@ -389,7 +415,7 @@ TEST(RealTables, PatternsAndPatchesOfKnownScripts) {
     }
 }
 
-TEST(RealTables, HotkeyDescriptionsAreNoNames) {
+TEST_F(RealTables, HotkeyDescriptionsAreNoNames) {
     const std::pair<const char*, std::vector<std::string>> cases[] = {
         {"06_sonic2app.CT", {"Enable noclip", "Ouch!"}},
         {"30_far_cry_3.ct", {"传送"}},

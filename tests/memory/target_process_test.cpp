@@ -95,7 +95,11 @@ TEST(TargetProcess, TickKeepsChangingASlotUntilStopped) {
     TargetProcess target;
     target.set("int32", "0");
     target.expect_ok("tick int32 2");
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    // Waits for the slot to move rather than for a fixed time: a busy machine may seldom run the
+    // ticking thread.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::stoi(target.get("int32")) <= 3 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     target.expect_ok("tick stop");
     const std::string stopped = target.get("int32");
     EXPECT_GT(std::stoi(stopped), 3);

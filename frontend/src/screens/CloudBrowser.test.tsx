@@ -79,12 +79,15 @@ describe("CloudBrowser on showing", () => {
     expect(sounds.tick).toHaveBeenCalledOnce();
     expect(screen.getByText("Central Aether Network • catalogue.pistonveil.invalid")).toBeInTheDocument();
     expect(screen.getByText("1,234 games")).toBeInTheDocument();
-    expect(search()).toHaveFocus();
-    expect(search()).toHaveAttribute(
+    // A full page of cards makes role queries (which compute every element's style) slow on a
+    // busy machine; label and text lookups find the same elements.
+    const field = screen.getByLabelText("Search trainers");
+    expect(field).toHaveFocus();
+    expect(field).toHaveAttribute(
       "placeholder",
       "Search across 2,961 games by title (e.g. Elden Ring, Resident Evil, Assassin's Creed)...",
     );
-    expect(screen.getByRole("button", { name: "Refresh Database" })).toBeEnabled();
+    expect(screen.getByText("Refresh Database").closest("button")).toBeEnabled();
   });
 
   it("offers the popular titles in their order", async () => {
