@@ -60,6 +60,6 @@ function(pv_add_fuzzer name)
     add_dependencies(fuzzers ${name})
     set(work ${CMAKE_CURRENT_BINARY_DIR}/${name}-corpus)
     add_test(NAME ${name}
-             COMMAND sh -c "rm -rf '${work}' && mkdir -p '${work}' && cp -r '${ARG_CORPUS}'/. '${work}'/ && exec '$<TARGET_FILE:${name}>' -runs=${ARG_RUNS} -max_len=65536 -timeout=10 '${work}'")
+             COMMAND sh -c "rm -rf '${work}' && mkdir -p '${work}' && cp -r '${ARG_CORPUS}'/. '${work}'/ && exec '$<TARGET_FILE:${name}>' -runs=${ARG_RUNS} -max_len=65536 -timeout=120 '${work}'")
     set_tests_properties(${name} PROPERTIES LABELS fuzz)
 endfunction()

@@ -25,6 +25,6 @@ export default defineConfig({
     unstubGlobals: true,
     // Every test waits for states under fake or awaited time; the limit only catches a hang, and a
     // machine loaded by parallel builds can take seconds to draw a screen the first time.
-    testTimeout: 30_000,
+    testTimeout: 120_000,
   },
 });

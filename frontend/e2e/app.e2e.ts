@@ -3,6 +3,7 @@ import { mkdirSync } from "node:fs";
 import { fileURLToPath } from "node:url";
 import { chromium, type Browser, type Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { patient } from "./builtPage";
 import { serveDirectory, type RunningServer } from "./staticServer";
 
 const distDir = fileURLToPath(new URL("../dist", import.meta.url));
@@ -19,6 +20,7 @@ beforeAll(async () => {
   server = await serveDirectory(distDir);
   browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args: ["--no-sandbox"] });
   page = await browser.newPage({ viewport: { width: 1180, height: 780 } });
+  patient(page);
   await page.goto(server.url);
 });
 

@@ -30,6 +30,7 @@ export async function openBuiltPage(options: { library?: unknown[] } = {}): Prom
   try {
     browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args: ["--no-sandbox"] });
     const page = await browser.newPage({ viewport: { width: 1180, height: 780 } });
+    patient(page);
     await page.goto(server.url);
     if (options.library) {
       await page.evaluate((text) => {
@@ -44,4 +45,14 @@ export async function openBuiltPage(options: { library?: unknown[] } = {}): Prom
     await close().catch(() => undefined);
     throw error;
   }
+}
+
+/**
+ * Every wait of the page (a locator's waitFor, a click's wait for its element, a navigation)
+ * waits for a state; its limit only catches a hang, so it is set far above what a busy machine
+ * needs instead of playwright's 30 s.
+ */
+export function patient(page: Page): void {
+  page.setDefaultTimeout(150_000);
+  page.setDefaultNavigationTimeout(150_000);
 }

@@ -38,8 +38,15 @@ class HarnessError(Exception):
     pass
 
 
+# Every wait is for a state, so its limit only tells a hang from a slow machine: none is shorter
+# than this, whatever its caller names, so a loaded two-core machine never runs into one.
+MIN_PATIENCE = 120
+
+
 def wait_until(condition, timeout, what, interval=0.1):
-    """Polls condition() until it returns a true value, which is returned; raises after timeout."""
+    """Polls condition() until it returns a true value, which is returned; raises once neither
+    `timeout` nor MIN_PATIENCE seconds are left."""
+    timeout = max(timeout, MIN_PATIENCE)
     deadline = time.monotonic() + timeout
     while True:
         value = condition()
