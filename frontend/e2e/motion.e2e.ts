@@ -109,3 +109,65 @@ describe("the page's animations", () => {
     expect((await animations()).length).toBeGreaterThan(0);
   });
 });
+
+describe("the library's cover gears", () => {
+  // More trainers without a cover than the library column shows at once.
+  const longLibrary = Array.from({ length: 30 }, (_, i) => ({
+    id: `trainer_${i}`,
+    title: `Trainer ${i}`,
+    executable: `game${i}.exe`,
+    version: "1.0",
+    author: "me",
+    cover_url: "",
+    cheats: [],
+  }));
+  let long: BuiltPage | undefined;
+  let listPage: Page;
+
+  beforeAll(async () => {
+    long = await openBuiltPage({ library: longLibrary });
+    listPage = long.page;
+    await listPage.locator("li svg[data-gear-color]").nth(29).waitFor({ state: "attached" });
+  });
+
+  afterAll(async () => {
+    await long?.close();
+  });
+
+  /** Waits until the first and the last cover gear of the list are in the play states given. */
+  async function waitForStates(first: string, last: string): Promise<void> {
+    await listPage.waitForFunction(
+      ([firstState, lastState]) => {
+        const gears = [...document.querySelectorAll("li svg[data-gear-color]")];
+        const state = (gear: Element | undefined) => gear?.getAnimations()[0]?.playState;
+        return state(gears[0]) === firstState && state(gears[gears.length - 1]) === lastState;
+      },
+      [first, last],
+    );
+  }
+
+  async function scrollList(to: "top" | "bottom"): Promise<void> {
+    await listPage.evaluate((where) => {
+      const list = document.querySelector("li")!.closest("ul")!.parentElement!;
+      list.scrollTop = where === "top" ? 0 : list.scrollHeight;
+    }, to);
+  }
+
+  it("stand still out of sight and turn again, in step with the page's clock, once scrolled back", async () => {
+    await waitForStates("running", "paused");
+    await scrollList("bottom");
+    await waitForStates("paused", "running");
+    await scrollList("top");
+    await waitForStates("running", "paused");
+    // The gear that stood still is as far through its turn as if it had never stopped.
+    const [phase, clock] = await listPage.evaluate(() => {
+      const animation = document.querySelector("li svg[data-gear-color]")!.getAnimations()[0]!;
+      const timing = animation.effect!.getTiming();
+      const turn = Number(timing.duration);
+      const now = Number(document.timeline.currentTime);
+      const active = now - Number(animation.startTime) - Number(timing.delay);
+      return [((active % turn) + turn) % turn, now % turn];
+    });
+    expect(Math.abs(phase - clock)).toBeLessThan(1);
+  });
+});
