@@ -93,6 +93,19 @@ describe("the page's animations", () => {
     }
   });
 
+  it("that step a few times a second all take their steps in the same frames", async () => {
+    // Each one's place in its current step, from the page's clock: one and the same for all.
+    await page.waitForFunction(() => {
+      const step = 1000 / 6;
+      const now = Number(document.timeline.currentTime);
+      const places = document.getAnimations().map((animation) => {
+        const active = now - Number(animation.startTime) - Number(animation.effect!.getTiming().delay);
+        return Math.round(((active % step) + step) % step);
+      });
+      return places.length > 0 && places.every((place) => place === places[0]);
+    });
+  });
+
   it("all stand still while the page is hidden and move again once it is shown", async () => {
     await setHidden(true);
     const hidden = await animations();
@@ -110,7 +123,7 @@ describe("the page's animations", () => {
   });
 });
 
-describe("the library's cover gears", () => {
+describe("pieces scrolled out of sight", () => {
   // More trainers without a cover than the library column shows at once.
   const longLibrary = Array.from({ length: 30 }, (_, i) => ({
     id: `trainer_${i}`,
@@ -119,8 +132,19 @@ describe("the library's cover gears", () => {
     version: "1.0",
     author: "me",
     cover_url: "",
-    cheats: [],
+    cheats: [] as unknown[],
   }));
+  // The first one's counter lies below the trainer panel's fold, under a column of switches.
+  longLibrary[0]!.cheats = [
+    ...Array.from({ length: 14 }, (_, i) => ({
+      id: `switch_${i}`,
+      name: `Switch ${i}`,
+      category: "",
+      cheat_type: "toggle",
+      is_enabled: false,
+    })),
+    { id: "coins", name: "Coins", category: "", cheat_type: "nixiecounter", value: 1234, is_enabled: false },
+  ];
   let long: BuiltPage | undefined;
   let listPage: Page;
 
@@ -153,7 +177,7 @@ describe("the library's cover gears", () => {
     }, to);
   }
 
-  it("stand still out of sight and turn again, in step with the page's clock, once scrolled back", async () => {
+  it("a library's cover gears stand still and turn again, in step with the page's clock, once scrolled back", async () => {
     await waitForStates("running", "paused");
     await scrollList("bottom");
     await waitForStates("paused", "running");
@@ -169,5 +193,25 @@ describe("the library's cover gears", () => {
       return [((active % turn) + turn) % turn, now % turn];
     });
     expect(Math.abs(phase - clock)).toBeLessThan(1);
+  });
+
+  it("a counter's tubes below the fold stand still, their glows too, and flicker once scrolled to", async () => {
+    /** Play states of the tubes' animations, their glow layers included. */
+    const tubeStates = () =>
+      listPage.evaluate(() => {
+        const tube = document.querySelector("[data-part='tube']")!;
+        return [...new Set(tube.getAnimations({ subtree: true }).map((a) => a.playState))];
+      });
+    await listPage.getByText("Trainer 0", { exact: true }).click();
+    await listPage.locator("[data-part='tube']").first().waitFor();
+    await listPage.waitForFunction(() =>
+      document.querySelector("[data-part='tube']")!.closest("[data-offscreen]"),
+    );
+    expect(await tubeStates()).toEqual(["paused"]);
+    await listPage.locator("[data-part='tube']").first().scrollIntoViewIfNeeded();
+    await listPage.waitForFunction(
+      () => !document.querySelector("[data-part='tube']")!.closest("[data-offscreen]"),
+    );
+    expect(await tubeStates()).toEqual(["running"]);
   });
 });

@@ -1,20 +1,8 @@
 // Marks elements scrolled out of sight, so the style sheet can stop their animations there.
 
-let observer: IntersectionObserver | null = null;
+import { realignAnimations } from "./animationClock";
 
-/**
- * Puts every running endless CSS animation of `element` and its descendants in step with the
- * page-wide clock, as if it had run since page time 0 (after its delay): they then all take their
- * steps in the same frames, one repaint for all, however long each one stood still.
- */
-export function realignAnimations(element: Element): void {
-  for (const animation of element.getAnimations({ subtree: true })) {
-    const timing = animation.effect?.getTiming();
-    // A paused one is held by something else (a hidden page) and setting its start would run it.
-    if (!timing || timing.iterations !== Infinity || animation.playState !== "running") continue;
-    animation.startTime = -Number(timing.delay ?? 0);
-  }
-}
+let observer: IntersectionObserver | null = null;
 
 function shared(): IntersectionObserver | null {
   if (typeof IntersectionObserver === "undefined") return null;
