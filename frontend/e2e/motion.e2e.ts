@@ -93,19 +93,6 @@ describe("the page's animations", () => {
     }
   });
 
-  it("that step a few times a second all take their steps in the same frames", async () => {
-    // Each one's place in its current step, from the page's clock: one and the same for all.
-    await page.waitForFunction(() => {
-      const step = 1000 / 6;
-      const now = Number(document.timeline.currentTime);
-      const places = document.getAnimations().map((animation) => {
-        const active = now - Number(animation.startTime) - Number(animation.effect!.getTiming().delay);
-        return Math.round(((active % step) + step) % step);
-      });
-      return places.length > 0 && places.every((place) => place === places[0]);
-    });
-  });
-
   it("all stand still while the page is hidden and move again once it is shown", async () => {
     await setHidden(true);
     const hidden = await animations();
@@ -177,22 +164,12 @@ describe("pieces scrolled out of sight", () => {
     }, to);
   }
 
-  it("a library's cover gears stand still and turn again, in step with the page's clock, once scrolled back", async () => {
+  it("a library's cover gears stand still and turn again once scrolled back", async () => {
     await waitForStates("running", "paused");
     await scrollList("bottom");
     await waitForStates("paused", "running");
     await scrollList("top");
     await waitForStates("running", "paused");
-    // The gear that stood still is as far through its turn as if it had never stopped.
-    const [phase, clock] = await listPage.evaluate(() => {
-      const animation = document.querySelector("li svg[data-gear-color]")!.getAnimations()[0]!;
-      const timing = animation.effect!.getTiming();
-      const turn = Number(timing.duration);
-      const now = Number(document.timeline.currentTime);
-      const active = now - Number(animation.startTime) - Number(timing.delay);
-      return [((active % turn) + turn) % turn, now % turn];
-    });
-    expect(Math.abs(phase - clock)).toBeLessThan(1);
   });
 
   it("a counter's tubes below the fold stand still, their glows too, and flicker once scrolled to", async () => {

@@ -2,14 +2,12 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { AppRoot } from "./components/AppRoot";
-import { alignEndlessAnimations } from "./lib/animationClock";
 import { preventPageFileDrops } from "./lib/pageDrops";
 import { markHiddenPage } from "./lib/pageVisibility";
 import "./styles/index.css";
 
 preventPageFileDrops(window);
 markHiddenPage(document);
-alignEndlessAnimations(document);
 
 const container = document.getElementById("root");
 if (container) {

@@ -1,7 +1,5 @@
 // Marks elements scrolled out of sight, so the style sheet can stop their animations there.
 
-import { realignAnimations } from "./animationClock";
-
 let observer: IntersectionObserver | null = null;
 
 function shared(): IntersectionObserver | null {
@@ -11,9 +9,8 @@ function shared(): IntersectionObserver | null {
       const target = entry.target;
       if (!entry.isIntersecting) {
         target.setAttribute("data-offscreen", "");
-      } else if (target.hasAttribute("data-offscreen")) {
+      } else {
         target.removeAttribute("data-offscreen");
-        realignAnimations(target);
       }
     }
   });
