@@ -109,3 +109,86 @@ describe("the page's animations", () => {
     expect((await animations()).length).toBeGreaterThan(0);
   });
 });
+
+describe("pieces scrolled out of sight", () => {
+  // More trainers without a cover than the library column shows at once.
+  const longLibrary = Array.from({ length: 30 }, (_, i) => ({
+    id: `trainer_${i}`,
+    title: `Trainer ${i}`,
+    executable: `game${i}.exe`,
+    version: "1.0",
+    author: "me",
+    cover_url: "",
+    cheats: [] as unknown[],
+  }));
+  // The first one's counter lies below the trainer panel's fold, under a column of switches.
+  longLibrary[0]!.cheats = [
+    ...Array.from({ length: 14 }, (_, i) => ({
+      id: `switch_${i}`,
+      name: `Switch ${i}`,
+      category: "",
+      cheat_type: "toggle",
+      is_enabled: false,
+    })),
+    { id: "coins", name: "Coins", category: "", cheat_type: "nixiecounter", value: 1234, is_enabled: false },
+  ];
+  let long: BuiltPage | undefined;
+  let listPage: Page;
+
+  beforeAll(async () => {
+    long = await openBuiltPage({ library: longLibrary });
+    listPage = long.page;
+    await listPage.locator("li svg[data-gear-color]").nth(29).waitFor({ state: "attached" });
+  });
+
+  afterAll(async () => {
+    await long?.close();
+  });
+
+  /** Waits until the first and the last cover gear of the list are in the play states given. */
+  async function waitForStates(first: string, last: string): Promise<void> {
+    await listPage.waitForFunction(
+      ([firstState, lastState]) => {
+        const gears = [...document.querySelectorAll("li svg[data-gear-color]")];
+        const state = (gear: Element | undefined) => gear?.getAnimations()[0]?.playState;
+        return state(gears[0]) === firstState && state(gears[gears.length - 1]) === lastState;
+      },
+      [first, last],
+    );
+  }
+
+  async function scrollList(to: "top" | "bottom"): Promise<void> {
+    await listPage.evaluate((where) => {
+      const list = document.querySelector("li")!.closest("ul")!.parentElement!;
+      list.scrollTop = where === "top" ? 0 : list.scrollHeight;
+    }, to);
+  }
+
+  it("a library's cover gears stand still and turn again once scrolled back", async () => {
+    await waitForStates("running", "paused");
+    await scrollList("bottom");
+    await waitForStates("paused", "running");
+    await scrollList("top");
+    await waitForStates("running", "paused");
+  });
+
+  it("a counter's tubes below the fold stand still, their glows too, and flicker once scrolled to", async () => {
+    /** Play states of the tubes' animations, their glow layers included. */
+    const tubeStates = () =>
+      listPage.evaluate(() => {
+        const tube = document.querySelector("[data-part='tube']")!;
+        return [...new Set(tube.getAnimations({ subtree: true }).map((a) => a.playState))];
+      });
+    await listPage.getByText("Trainer 0", { exact: true }).click();
+    await listPage.locator("[data-part='tube']").first().waitFor();
+    await listPage.waitForFunction(() =>
+      document.querySelector("[data-part='tube']")!.closest("[data-offscreen]"),
+    );
+    expect(await tubeStates()).toEqual(["paused"]);
+    await listPage.locator("[data-part='tube']").first().scrollIntoViewIfNeeded();
+    await listPage.waitForFunction(
+      () => !document.querySelector("[data-part='tube']")!.closest("[data-offscreen]"),
+    );
+    expect(await tubeStates()).toEqual(["running"]);
+  });
+});

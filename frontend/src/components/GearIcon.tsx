@@ -1,5 +1,6 @@
 // A turning gear drawn as vector graphics, in brass, copper or steel.
 import { useId, useState } from "react";
+import { useOffscreenPause } from "../hooks/useOffscreenPause";
 
 export type GearColor = "brass" | "copper" | "steel";
 
@@ -42,12 +43,15 @@ export function GearIcon({ size = 48, className = "", reverse = false, color = "
   const [delay] = useState(() =>
     alignedTurnDelay(performance.now(), reverse ? TURN_MS.reverse : TURN_MS.forward),
   );
+  // A gear scrolled out of sight stands still (the style sheet pauses it) and costs no repaints.
+  const frame = useOffscreenPause<HTMLSpanElement>();
   // The drop shadow (0 2px 5px, 60 % black) is painted once beside the gear, below it, and does not
   // turn: only the picture itself is turned, which needs no filter on every frame.
   const edge = size * 0.46;
   const shadow = `radial-gradient(circle at 50% calc(50% + 2px), rgba(0, 0, 0, 0.6) ${edge - 5}px, rgba(0, 0, 0, 0.3) ${edge}px, rgba(0, 0, 0, 0) ${edge + 5}px)`;
   return (
     <span
+      ref={frame}
       className={`relative inline-block shrink-0 leading-none ${className}`.trim()}
       style={{ width: size, height: size }}
       aria-hidden="true"

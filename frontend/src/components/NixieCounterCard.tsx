@@ -1,5 +1,6 @@
 // A cheat shown as six glowing digit tubes, with presets and a typed value.
 import { useState } from "react";
+import { useOffscreenPause } from "../hooks/useOffscreenPause";
 import { nixieDigits, parseLeadingWholeNumber } from "../lib/nixie";
 import { SoundEngine } from "../sound/soundEngine";
 import { CardHeading } from "./CardHeading";
@@ -19,6 +20,8 @@ const PRESETS = [10_000, 100_000, 999_999];
 export function NixieCounterCard({ label, description, value, hotkey, onChange }: Props) {
   const [editing, setEditing] = useState(false);
   const [draft, setDraft] = useState("");
+  // The tubes flicker only while the card is in sight.
+  const card = useOffscreenPause<HTMLDivElement>();
 
   const set = (next: number) => {
     SoundEngine.playDialTick();
@@ -37,7 +40,7 @@ export function NixieCounterCard({ label, description, value, hotkey, onChange }
   };
 
   return (
-    <div className="brass-plate relative flex flex-col gap-3 rounded-lg p-4">
+    <div ref={card} className="brass-plate relative flex flex-col gap-3 rounded-lg p-4">
       <CardRivets />
       <CardHeading label={label} description={description} hotkey={hotkey} />
       <div className="flex flex-wrap items-center gap-3">

@@ -1,4 +1,5 @@
 // A cheat shown as a knife switch with a tube lamp; the whole card is one button.
+import { useOffscreenPause } from "../hooks/useOffscreenPause";
 import { SoundEngine } from "../sound/soundEngine";
 import { CardHeading } from "./CardHeading";
 import { CardRivets } from "./CardRivets";
@@ -14,6 +15,8 @@ interface Props {
 }
 
 export function ToggleSwitchCard({ label, description, hotkey, checked, busy = false, onChange }: Props) {
+  // The lit filament and lamp move only while the card is in sight.
+  const card = useOffscreenPause<HTMLButtonElement>();
   const press = () => {
     if (busy) return;
     SoundEngine.playSwitch(!checked);
@@ -21,6 +24,7 @@ export function ToggleSwitchCard({ label, description, hotkey, checked, busy = f
   };
   return (
     <button
+      ref={card}
       type="button"
       role="switch"
       aria-checked={checked}

@@ -1,6 +1,7 @@
 // One trainer of the game library: cover or gear, title, executable, cheat count, running mark.
 import { GearIcon } from "../../components/GearIcon";
 import { Icon } from "../../components/Icon";
+import { useOffscreenPause } from "../../hooks/useOffscreenPause";
 import type { TrainerManifest } from "../../types/records";
 import { cheatsOf } from "./cheatView";
 
@@ -15,6 +16,8 @@ interface Props {
 
 export function LibraryEntry({ trainer, isShown, isRunning, onChoose, onDelete }: Props) {
   const title = String(trainer.title ?? "");
+  // The cover's gear and running mark move only while the entry is in sight.
+  const cover = useOffscreenPause<HTMLDivElement>();
   return (
     <li className="group relative">
       <button
@@ -27,7 +30,10 @@ export function LibraryEntry({ trainer, isShown, isRunning, onChoose, onDelete }
             : "border-steampunk-border/60 bg-steampunk-panel/60 hover:border-steampunk-brassDark hover:bg-steampunk-panel"
         }`}
       >
-        <div className="relative flex h-14 w-12 shrink-0 items-center justify-center overflow-hidden rounded-md border border-steampunk-brassDark/60 bg-steampunk-darkest">
+        <div
+          ref={cover}
+          className="relative flex h-14 w-12 shrink-0 items-center justify-center overflow-hidden rounded-md border border-steampunk-brassDark/60 bg-steampunk-darkest"
+        >
           {trainer.cover_url ? (
             <img src={trainer.cover_url} alt={title} className="h-full w-full object-cover" />
           ) : (
