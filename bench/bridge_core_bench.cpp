@@ -123,7 +123,9 @@ int main(int argc, char** argv) {
     pv::shell::keep_freed_message_memory(); // as the program does
     const auto& access = pv::memory::system_process_access();
 
-    const auto many = pv::memory::first_scan(access, pid, 1, DataType::Int32);
+    const auto scanned = pv::memory::first_scan(access, pid, 1, DataType::Int32);
+    if (!scanned) fail(scanned.error());
+    const pv::records::ScanResult& many = scanned.value();
     if (many.matches.size() < 10000) fail("the process holds fewer than 10,000 Int32 values of 1");
     const std::string few_request =
         request_text("first_scan_cmd", {{"pid", pid}, {"targetValue", few_target}, {"dataType", "Int32"}});
