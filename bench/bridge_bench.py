@@ -121,13 +121,7 @@ class Page:
     # -- the workshop, pressed as a user would ---------------------------------------------------
 
     def element(self, css, text):
-        def found():
-            answer = self.app.session.execute(
-                "const [css, text] = arguments;"
-                "return [...document.querySelectorAll(css)].find((e) => e.textContent.includes(text)) ?? null;",
-                css, text)
-            return answer[ELEMENT_KEY] if answer else None
-        return wait_until(found, 30, f"{css} with the text {text!r}")
+        return self.app.session.wait_for_text(css, text, 30)
 
     def click(self, css, text):
         self.app.session.click(self.element(css, text))

@@ -149,6 +149,16 @@ class Session:
             return elements[0] if elements else None
         return wait_until(found, timeout, f"an element {css}")
 
+    def wait_for_text(self, css, text, timeout=15):
+        """The first element matching css whose text contains `text`, waited for."""
+        def found():
+            answer = self.execute(
+                "const [css, text] = arguments;"
+                "return [...document.querySelectorAll(css)].find((e) => e.textContent.includes(text)) ?? null;",
+                css, text)
+            return answer[ELEMENT_KEY] if answer else None
+        return wait_until(found, timeout, f"{css} with the text {text!r}")
+
     def click(self, element):
         self.command("POST", f"/element/{element}/click", {})
 

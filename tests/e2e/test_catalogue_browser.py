@@ -9,7 +9,7 @@ import sys
 import threading
 import unittest
 
-from pvdriver import ELEMENT_KEY, Harness, wait_until
+from pvdriver import Harness, wait_until
 
 sys.path.insert(0, os.path.join(os.environ["PV_SOURCE_DIR"], "tests", "cloud"))
 import catalogue_server  # noqa: E402  (the catalogue client's own stand-in service)
@@ -25,12 +25,7 @@ class Browser:
         self.session = app.session
 
     def element(self, css, text):
-        """The first element matching css whose text contains `text` (waits up to 15 s)."""
-        def found():
-            return self.session.execute(
-                "return [...document.querySelectorAll(arguments[0])]"
-                "  .find((e) => e.textContent.includes(arguments[1])) ?? null", css, text)
-        return wait_until(found, 15, f"{css} with the text {text!r}")[ELEMENT_KEY]
+        return self.session.wait_for_text(css, text)
 
     def settle(self):
         """Waits two animation frames, so that what React has committed is drawn and its effects ran."""

@@ -25,14 +25,7 @@ class Library(unittest.TestCase):
     # -- the page --------------------------------------------------------------------------------
 
     def element(self, css, text):
-        """The first element matching css whose text contains `text`, waited for."""
-        def found():
-            answer = self.session.execute(
-                "const [css, text] = arguments;"
-                "return [...document.querySelectorAll(css)].find((e) => e.textContent.includes(text)) ?? null;",
-                css, text)
-            return answer[ELEMENT_KEY] if answer else None
-        return wait_until(found, 15, f"{css} with the text {text!r}")
+        return self.session.wait_for_text(css, text)
 
     def click(self, css, text):
         self.session.click(self.element(css, text))

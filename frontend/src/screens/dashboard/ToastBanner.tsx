@@ -1,6 +1,5 @@
 // The dashboard's toast at the top right, bouncing, with its button that hides it at once.
-import { Icon } from "../../components/Icon";
-import type { IconName } from "../../components/iconSet";
+import { MessageBanner, type MessageLook } from "../../components/MessageBanner";
 import type { Toast, ToastType } from "./toast";
 
 interface Props {
@@ -8,7 +7,7 @@ interface Props {
   onHide: () => void;
 }
 
-const LOOKS: Record<ToastType, { icon: IconName; frame: string; iconColor: string }> = {
+const LOOKS: Record<ToastType, MessageLook> = {
   success: {
     icon: "circle-check",
     frame: "border-steampunk-aether text-steampunk-parchment",
@@ -27,23 +26,14 @@ const LOOKS: Record<ToastType, { icon: IconName; frame: string; iconColor: strin
 };
 
 export function ToastBanner({ toast, onHide }: Props) {
-  const look = LOOKS[toast.type];
   return (
-    <div
+    <MessageBanner
       role="status"
-      data-toast={toast.type}
-      className={`absolute top-4 right-4 z-30 flex max-w-md animate-bounce items-center gap-3 rounded-lg border-2 bg-steampunk-dark/95 px-4 py-3 shadow-[0_8px_24px_#000000b3] ${look.frame}`}
-    >
-      <Icon name={look.icon} size={18} className={`shrink-0 ${look.iconColor}`} />
-      <span className="text-sm font-semibold">{toast.text}</span>
-      <button
-        type="button"
-        aria-label="Hide message"
-        onClick={onHide}
-        className="shrink-0 rounded p-0.5 text-steampunk-textMuted transition-colors hover:text-steampunk-parchment"
-      >
-        <Icon name="x" size={14} />
-      </button>
-    </div>
+      kind={toast.type}
+      place="top-4 right-4 z-30 max-w-md"
+      look={LOOKS[toast.type]}
+      text={toast.text}
+      onHide={onHide}
+    />
   );
 }
