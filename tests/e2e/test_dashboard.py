@@ -70,6 +70,7 @@ class Dashboard(unittest.TestCase):
             "localStorage.setItem('pistonveil_trainers_v4_vextor', arguments[0]); location.reload(); return null",
             json.dumps([trainer_for(self.game)]))
         wait_until(self.reloaded, 20, "the page to load again")
+        self.record_toasts()
 
     def reloaded(self):
         try:
@@ -87,11 +88,25 @@ class Dashboard(unittest.TestCase):
     def page_text(self):
         return self.app.session.execute("return document.body.innerText")
 
-    def toast(self):
-        return self.app.session.execute("return document.querySelector('[role=status]')?.textContent ?? null")
+    def record_toasts(self):
+        # Every toast the page shows is noted as it appears, so a short one is not missed while a
+        # busy machine answers the driver slowly.
+        self.app.session.execute(
+            "const shown = (window.__pvToasts = []);"
+            "let last = null;"
+            "const note = () => {"
+            "  const text = document.querySelector('[role=status]')?.textContent ?? null;"
+            "  if (text !== last && text !== null) shown.push(text);"
+            "  last = text;"
+            "};"
+            "new MutationObserver(note).observe(document.body, {subtree: true, childList: true, characterData: true});"
+            "note();")
 
     def wait_for_toast(self, text, timeout=15):
-        wait_until(lambda: self.toast() == text, timeout, f"the toast {text!r}", interval=0.05)
+        """Waits for `text` among the toasts shown since the last one waited for."""
+        found = ("const shown = window.__pvToasts, at = shown.indexOf(arguments[0]);"
+                 "if (at < 0) return false; shown.splice(0, at + 1); return true;")
+        wait_until(lambda: self.app.session.execute(found, text), timeout, f"the toast {text!r}")
 
     def element(self, script, *args):
         found = self.app.session.execute(script, *args)
