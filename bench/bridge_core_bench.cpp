@@ -1,7 +1,8 @@
 // bridge_core_bench: the core's own share of the bridge benchmark. Times, on a running process,
 // the scans that bridge_bench sends through the page, once as the scan alone and once as the
 // whole command as the program runs it (the request's text read, the arguments decoded, the
-// scan, the answer's text written), plus the read limit of the process's writable memory.
+// scan, the answer's text written; a next scan names the list the core kept, and once more with
+// the list sent in full), plus the read limit of the process's writable memory.
 // Usage: bridge_core_bench --pid P --few-target V [--runs R] [--read-limit] [--only CASE]
 // (--only: that case alone, for a profiler)
 // Prints one JSON object: for every case a list of milliseconds per run.
@@ -56,10 +57,12 @@ public:
     std::string text;
 };
 
-// The whole command: the request's text as the page sends it, through to the answer's text.
-std::string run_command(const std::string& request) {
+// The whole command: the request's text as the page sends it, through to the answer's text; a
+// match list it names is taken from `kept`.
+std::string run_command(const std::string& request, const pv::shell::KeptMatchLists& kept = {}) {
     auto message = pv::shell::parse_invoke_message(request);
     if (!message) fail("unreadable request: " + message.error());
+    if (!pv::shell::attach_kept_matches(*message, kept)) fail("the request names a list that is not kept");
     auto reply = std::make_shared<KeptReply>();
     pv::shell::handle_invoke(pv::lib::dispatch_command, std::move(*message), reply);
     return std::move(reply->text);
@@ -132,6 +135,12 @@ int main(int argc, char** argv) {
     const std::string many_request =
         request_text("first_scan_cmd", {{"pid", pid}, {"targetValue", 1}, {"dataType", "Int32"}});
     const std::string next_request = matches_request(pid, many.matches);
+    // What the page sends for a next scan of the very list it was answered: the list's number.
+    pv::shell::KeptMatchLists kept;
+    kept.keep(1, run_command(many_request));
+    const std::string named_request = R"({"cmd":"next_scan_cmd","args":{"pid":)" + std::to_string(pid) +
+                                      R"(,"conditionType":"unchanged","val1":null,"val2":null},)"
+                                      R"("keepMatchesAs":2,"currentMatchesKept":1})";
     const std::string frozen_request = request_text("list_frozen_cmd", nlohmann::json::object());
 
     nlohmann::json out = nlohmann::json::object();
@@ -148,7 +157,8 @@ int main(int argc, char** argv) {
     add("first_scan_10000.command", [&] { (void)run_command(many_request); });
     add("next_scan_10000.scan",
         [&] { (void)pv::memory::next_scan(access, pid, many.matches, "unchanged", std::nullopt, std::nullopt); });
-    add("next_scan_10000.command", [&] { (void)run_command(next_request); });
+    add("next_scan_10000.command", [&] { (void)run_command(named_request, kept); });
+    add("next_scan_10000.command_sent", [&] { (void)run_command(next_request); });
     add("next_scan_10000.answer", [&] { (void)pv::records::scan_result_to_json(many); });
     // The same request through the full JSON reader (a tree of the whole text, then the records).
     add("next_scan_10000.request_tree", [&] {

@@ -7,12 +7,18 @@
 #include <fmt/format.h>
 
 #include <atomic>
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 
 namespace pv::shell {
 namespace {
 
 constexpr const char* handler_name = "pistonveil";
+// A scan answers at most 30,000 matches (a wizard's first scan), about 3 MiB; anything larger is
+// not kept.
+constexpr std::size_t max_kept_answer_bytes = std::size_t{16} << 20;
 
 // Runs in every page before the page's own scripts. The message goes out as its JSON text (the
 // channel carries no byte buffers: they arrive as empty objects). The reply of the message
@@ -27,21 +33,62 @@ constexpr const char* bridge_script = R"js(
     return null;
   };
   const messageOf = (error) => (error instanceof Error ? error.message : String(error));
-  async function invoke(cmd, args = {}, options) {
-    let message;
+  // The core keeps the match list of each scan answer under a number the page gives; a next scan
+  // that sends back the very list it received names that number instead of copying the list
+  // through the channel again. A list the core no longer holds is sent in full.
+  const scanCommands = new Set(["first_scan_cmd", "next_scan_cmd", "wizard_first_scan_cmd", "wizard_next_scan_cmd"]);
+  const keptLists = new WeakMap();
+  let lastKept = 0;
+  const listOf = (answer) => {
+    if (Array.isArray(answer)) return answer;
+    return answer !== null && typeof answer === "object" && Array.isArray(answer.matches) ? answer.matches : null;
+  };
+  async function post(message) {
     try {
-      const bytes = asBytes(args);
-      message = JSON.stringify(bytes ? { cmd: String(cmd), bytes: Array.from(bytes) } : { cmd: String(cmd), args });
+      return await channel.postMessage(message);
+    } catch (error) {
+      throw messageOf(error);
+    }
+  }
+  async function invoke(cmd, args = {}, options) {
+    const name = String(cmd);
+    let bytes;
+    let kept;
+    let keepAs;
+    const write = (naming) => {
+      try {
+        if (bytes) return JSON.stringify({ cmd: name, bytes: Array.from(bytes) });
+        if (!naming) return JSON.stringify({ cmd: name, args, keepMatchesAs: keepAs });
+        const rest = { ...args, currentMatches: undefined };
+        return JSON.stringify({ cmd: name, args: rest, keepMatchesAs: keepAs, currentMatchesKept: kept });
+      } catch (error) {
+        throw messageOf(error);
+      }
+    };
+    try {
+      bytes = asBytes(args);
+      if (!bytes) {
+        keepAs = scanCommands.has(name) ? ++lastKept : undefined;
+        kept = args !== null && typeof args === "object" ? keptLists.get(args.currentMatches) : undefined;
+      }
     } catch (error) {
       throw messageOf(error);
     }
     let answer;
-    try {
-      answer = await channel.postMessage(message);
-    } catch (error) {
-      throw messageOf(error);
+    if (kept === undefined) {
+      answer = await post(write(false));
+    } else {
+      try {
+        answer = await post(write(true));
+      } catch (error) {
+        if (error !== KEPT_MATCHES_MISSING) throw error;
+        answer = await post(write(false));
+      }
     }
-    return JSON.parse(answer);
+    const value = JSON.parse(answer);
+    const list = keepAs === undefined ? null : listOf(value);
+    if (list !== null) keptLists.set(list, keepAs);
+    return value;
   }
   Object.defineProperty(window, "__PISTONVEIL__", {
     value: Object.freeze({ invoke }),
@@ -58,6 +105,12 @@ class WebKitReply final : public InvokeReply, public std::enable_shared_from_thi
 public:
     WebKitReply(WebKitScriptMessageReply* reply, JSCContext* context)
         : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+
+    // A resolved answer's match list is kept in `lists` under `id` once the page has it.
+    void keep_matches(std::shared_ptr<KeptMatchLists> lists, std::uint64_t id) {
+        kept_ = std::move(lists);
+        keep_as_ = id;
+    }
 
     // The last owner may be a catalogue task's thread.
     ~WebKitReply() override {
@@ -92,6 +145,7 @@ private:
         reply_ = nullptr;
         context_ = nullptr;
         const std::size_t size = text.size();
+        if (kept_ != nullptr && !is_error && size <= max_kept_answer_bytes) kept_->keep(keep_as_, std::move(text));
         std::string().swap(text);
         give_back_memory_after(size);
     }
@@ -99,20 +153,19 @@ private:
     WebKitScriptMessageReply* reply_;
     JSCContext* context_;
     std::atomic<bool> answered_{false};
+    std::shared_ptr<KeptMatchLists> kept_;
+    std::uint64_t keep_as_ = 0;
 };
-
-std::shared_ptr<InvokeReply> make_reply(WebKitScriptMessageReply* reply, JSCContext* context) {
-    return std::make_shared<WebKitReply>(reply, context);
-}
 
 struct Bridge {
     WebKitWebView* view;
     const InvokeHandler* handler;
+    std::shared_ptr<KeptMatchLists> kept = std::make_shared<KeptMatchLists>();
 };
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
     const auto* bridge = static_cast<const Bridge*>(data);
-    auto answer = make_reply(reply, jsc_value_get_context(value));
+    auto answer = std::make_shared<WebKitReply>(reply, jsc_value_get_context(value));
     if (!jsc_value_is_string(value)) {
         answer->reject("malformed bridge message");
         return TRUE;
@@ -133,6 +186,11 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
         answer->reject(fmt::format(foreign_origin_format, message->name));
         return TRUE;
     }
+    if (!attach_kept_matches(*message, *bridge->kept)) {
+        answer->reject(std::string(kept_matches_missing));
+        return TRUE;
+    }
+    if (message->keep_matches_as) answer->keep_matches(bridge->kept, *message->keep_matches_as);
     log(LogLevel::Trace, "pistonveil::shell::ipc", fmt::format("invoke {}", message->name));
     handle_invoke(*bridge->handler, std::move(*message), std::move(answer));
     // The request's text and values are gone by now (a synchronous command's answer too).
@@ -143,7 +201,11 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
 } // namespace
 
 void install_bridge(WebKitUserContentManager* manager, WebKitWebView* view, const InvokeHandler* handler) {
-    WebKitUserScript* script = webkit_user_script_new(bridge_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+    // The script names the core's refusal of a list it no longer keeps by the same text.
+    std::string source = bridge_script;
+    const std::string_view token = "KEPT_MATCHES_MISSING";
+    source.replace(source.find(token), token.size(), fmt::format("\"{}\"", kept_matches_missing));
+    WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(manager, script);
     webkit_user_script_unref(script);

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <charconv>
 
 namespace pv::shell {
 
@@ -62,12 +63,62 @@ std::optional<std::string_view> InvokeBody::find_text(std::string_view key) cons
     return found->text;
 }
 
+void InvokeBody::set_text(std::string_view key, std::shared_ptr<const std::string> owner, std::string_view text) {
+    if (is_members_) {
+        // The last of a repeated key counts, so the new member stands for the key from now on.
+        members_.push_back({key, text, std::nullopt});
+        owners_.push_back(std::move(owner));
+        return;
+    }
+    if (!value_.is_object()) value_ = nlohmann::json::object();
+    value_[std::string(key)] = nlohmann::json::parse(text);
+}
+
 void InvokeReply::send(Result<std::string> answer) {
     if (answer) resolve(std::move(answer).value());
     else reject(answer.error());
 }
 
+void KeptMatchLists::keep(std::uint64_t id, std::string answer) {
+    auto owner = std::make_shared<const std::string>(std::move(answer));
+    std::string_view list;
+    const std::string_view text = *owner;
+    const std::size_t first = text.find_first_not_of(" \t\n\r");
+    if (first != std::string_view::npos && text[first] == '[') {
+        list = text;
+    } else if (auto members = records::plain_object_members(text)) {
+        for (const auto& [key, value] : *members)
+            if (key == "matches" && value.starts_with('[')) list = value;
+    }
+    if (list.empty()) return;
+    std::erase_if(lists_, [&](const auto& kept) { return kept.first == id; });
+    if (lists_.size() == capacity) lists_.pop_front();
+    lists_.emplace_back(id, List{std::move(owner), list});
+}
+
+std::optional<KeptMatchLists::List> KeptMatchLists::find(std::uint64_t id) const {
+    const auto it = std::find_if(lists_.begin(), lists_.end(), [&](const auto& kept) { return kept.first == id; });
+    if (it == lists_.end()) return std::nullopt;
+    return it->second;
+}
+
+bool attach_kept_matches(InvokeMessage& message, const KeptMatchLists& kept) {
+    if (!message.current_matches_kept) return true;
+    auto list = kept.find(*message.current_matches_kept);
+    if (!list || message.body.is_bytes()) return false;
+    message.body.set_text("currentMatches", std::move(list->owner), list->text);
+    return true;
+}
+
 namespace {
+
+// The page's number of a kept match list: an unsigned integer of up to 64 bits.
+std::optional<std::uint64_t> plain_list_number(std::string_view text) {
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
 
 // A message in the plain form that the page's JSON.stringify writes, read without building a tree
 // of its arguments; none for any other message, which the full reader then takes.
@@ -76,15 +127,21 @@ std::optional<InvokeMessage> read_plain_message(std::string_view text) {
     if (!members) return std::nullopt;
     std::optional<std::string_view> name;
     std::optional<std::string_view> args;
+    std::optional<std::string_view> keep_as;
+    std::optional<std::string_view> kept;
     for (const auto& [key, value] : *members) {
         if (key == "bytes") return std::nullopt;
         if (key == "cmd") name = value;
         if (key == "args") args = value;
+        if (key == "keepMatchesAs") keep_as = value;
+        if (key == "currentMatchesKept") kept = value;
     }
     if (!name) return std::nullopt;
     const auto plain_name = records::plain_string(*name);
     if (!plain_name) return std::nullopt;
-    InvokeMessage out{std::string(*plain_name), {}};
+    InvokeMessage out{std::string(*plain_name), {}, std::nullopt, std::nullopt};
+    if (keep_as && !(out.keep_matches_as = plain_list_number(*keep_as))) return std::nullopt;
+    if (kept && !(out.current_matches_kept = plain_list_number(*kept))) return std::nullopt;
     if (!args) return out;
     auto owned = std::make_shared<const std::string>(*args);
     auto arg_members = records::plain_object_members(*owned);
@@ -105,7 +162,14 @@ Result<InvokeMessage> parse_invoke_message_tree(std::string_view text) {
     if (message.is_discarded() || !message.is_object()) return Error{"malformed bridge message"};
     const auto name = message.find("cmd");
     if (name == message.end() || !name->is_string()) return Error{"bridge message without a command name"};
-    InvokeMessage out{name->get<std::string>(), {}};
+    InvokeMessage out{name->get<std::string>(), {}, std::nullopt, std::nullopt};
+    for (const auto& [key, field] : {std::pair{"keepMatchesAs", &out.keep_matches_as},
+                                     std::pair{"currentMatchesKept", &out.current_matches_kept}}) {
+        const auto number = message.find(key);
+        if (number == message.end()) continue;
+        if (!number->is_number_unsigned()) return Error{"malformed bridge message"};
+        *field = number->get<std::uint64_t>();
+    }
     if (const auto bytes = message.find("bytes"); bytes != message.end()) {
         if (!bytes->is_array()) return Error{"malformed bytes payload"};
         std::vector<std::uint8_t> payload;

@@ -6,7 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,6 +21,9 @@ namespace pv::shell {
 
 inline constexpr std::string_view command_not_found_format = "Command {} not found";
 inline constexpr std::string_view foreign_origin_format = "Command {} is only answered for the application's own pages";
+// The refusal of a request that names a kept match list the core no longer holds; the page's
+// bridge then sends the list itself.
+inline constexpr std::string_view kept_matches_missing = "kept match list not found";
 
 // The origin whose pages may call the program's commands, and whose files the shell serves.
 inline constexpr std::string_view own_origin = "pistonveil://localhost";
@@ -47,6 +52,10 @@ public:
     // The JSON text of the value under `key` while the body holds it unparsed; none otherwise.
     std::optional<std::string_view> find_text(std::string_view key) const;
 
+    // Sets the value under `key` (a literal, or text that outlives the body) to the valid JSON
+    // value `text`, which `owner` holds; replaces any value the key had. Not for a bytes payload.
+    void set_text(std::string_view key, std::shared_ptr<const std::string> owner, std::string_view text);
+
 private:
     struct Member {
         std::string_view key;
@@ -57,6 +66,7 @@ private:
 
     nlohmann::json value_;
     std::shared_ptr<const std::string> text_;
+    std::vector<std::shared_ptr<const std::string>> owners_;
     std::vector<Member> members_;
     bool is_members_ = false;
     std::vector<std::uint8_t> bytes_;
@@ -81,11 +91,41 @@ public:
 using InvokeHandler = std::function<bool(std::string_view name, InvokeBody body, std::shared_ptr<InvokeReply> reply)>;
 
 // One message of the page's bridge: {"cmd": name, "args": value} or {"cmd": name, "bytes": [0..255, ...]};
-// a missing "args" is an empty object.
+// a missing "args" is an empty object. Beside them, a scan's message may carry "keepMatchesAs": n
+// (keep the match list of this answer under the page's number n) and "currentMatchesKept": n (the
+// argument "currentMatches" is the list kept under n, which the page therefore does not send).
 struct InvokeMessage {
     std::string name;
     InvokeBody body;
+    std::optional<std::uint64_t> keep_matches_as;
+    std::optional<std::uint64_t> current_matches_kept;
 };
+
+// The match lists of the last few scan answers, as the page received them, so that a next scan
+// can name the list it narrows instead of sending it back. Holds at most `capacity` lists (the
+// oldest goes first), each as the answer's own text. Not for use from two threads at once.
+class KeptMatchLists {
+public:
+    static constexpr std::size_t capacity = 4;
+
+    struct List {
+        std::shared_ptr<const std::string> owner;
+        std::string_view text;  // a JSON array inside *owner
+    };
+
+    // Keeps under `id` the match list of `answer`: the answer itself when it is a list, else its
+    // "matches" member. Keeps nothing when there is none in the plain form the core writes.
+    void keep(std::uint64_t id, std::string answer);
+    // The list kept under `id`; none when it was never kept or has been dropped.
+    std::optional<List> find(std::uint64_t id) const;
+
+private:
+    std::deque<std::pair<std::uint64_t, List>> lists_;
+};
+
+// Puts the list kept under the message's "currentMatchesKept" into its arguments as
+// "currentMatches"; false, leaving the message as it was, when that list is not kept.
+bool attach_kept_matches(InvokeMessage& message, const KeptMatchLists& kept);
 
 // Reads a bridge message; an error text when it is not one. A message in the plain form is read
 // without a tree of its arguments; the answer is always that of parse_invoke_message_tree.

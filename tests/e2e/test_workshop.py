@@ -82,7 +82,39 @@ class WorkshopAndWizard(unittest.TestCase):
         return self.session.execute(
             "return document.querySelector('header nav button[aria-pressed=true]').textContent.includes('Dashboard')")
 
-    # -- the test --------------------------------------------------------------------------------
+    # -- the tests -------------------------------------------------------------------------------
+
+    def test_a_next_scan_narrows_the_list_it_was_answered_or_a_copy_alike(self):
+        # The core keeps the lists it answered: sending back the very list received names it; a
+        # copy is sent in full; a list pushed out by later scans is sent in full after the refusal.
+        target = self.game.values["int32"]
+        first = self.session.execute_async(
+            "const [pid, target, done] = arguments;"
+            "window.__PISTONVEIL__.invoke('first_scan_cmd', {pid, targetValue: target, dataType: 'Int32'})"
+            "  .then((answer) => { window.firstAnswer = answer; done(answer); }, (error) => done({error}));",
+            self.game.pid, target)
+        self.assertEqual([m["address"] for m in first["matches"]], [self.game.slots["int32"]])
+        self.game.command(f"set int32 {target - 21}")
+        answers = self.session.execute_async(
+            "const [pid, done] = arguments;"
+            "const invoke = window.__PISTONVEIL__.invoke;"
+            "const list = window.firstAnswer.matches;"
+            "const next = (currentMatches) => invoke('next_scan_cmd',"
+            "  {pid, currentMatches, conditionType: 'decreased', val1: null, val2: null});"
+            "(async () => {"
+            "  const named = await next(list);"
+            "  const copied = await next(list.map((m) => ({...m})));"
+            "  for (let i = 0; i < 5; i++) await invoke('first_scan_cmd', {pid, targetValue: 7, dataType: 'Byte'});"
+            "  const pushedOut = await next(list);"
+            "  done([named, copied, pushedOut]);"
+            "})().catch((error) => done({error: String(error)}));",
+            self.game.pid)
+        expected = {"matches": [{"address": self.game.slots["int32"], "prev_value": target - 21,
+                                 "current_value": target - 21, "data_type": "Int32"}],
+                    "total_scanned_bytes": 0, "match_count": 1}
+        self.maxDiff = None
+        self.assertEqual(answers, [expected] * 3)
+
 
     def test_scans_imports_and_forges_against_a_running_game(self):
         address = self.game.slots["int32"]

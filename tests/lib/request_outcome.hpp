@@ -75,6 +75,9 @@ inline std::string request_outcome(std::string_view text, const ParseMessage& pa
     auto message = parse(text);
     if (!message) return "error: " + message.error();
     std::string out = "cmd " + nlohmann::json(message->name).dump();
+    for (const auto& [label, number] : {std::pair{" keep ", message->keep_matches_as},
+                                        std::pair{" kept ", message->current_matches_kept}})
+        if (number) out += label + std::to_string(*number);
     if (message->body.is_bytes()) {
         out += " bytes";
         for (const auto byte : message->body.bytes()) out += " " + std::to_string(byte);

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace pv::shell {
 namespace {
 
@@ -55,6 +59,86 @@ TEST(BridgeMessage, RefusesWhatTheBridgeNeverSends) {
     }
 }
 
+TEST(BridgeMessage, CarriesTheNumbersOfKeptMatchListsAlike) {
+    struct Case {
+        const char* fields;  // after the name and arguments
+        std::optional<std::uint64_t> keep_as;
+        std::optional<std::uint64_t> kept;
+    };
+    const Case cases[] = {
+        {"", std::nullopt, std::nullopt},
+        {R"(,"keepMatchesAs":7)", 7, std::nullopt},
+        {R"(,"keepMatchesAs":0,"currentMatchesKept":18446744073709551615)", 0, 18446744073709551615ULL},
+        {R"(,"currentMatchesKept":3,"currentMatchesKept":4)", std::nullopt, 4},
+    };
+    for (const Case& c : cases) {
+        const std::string text = std::string(R"({"cmd":"next_scan_cmd","args":{"pid":1})") + c.fields + "}";
+        for (const auto& parse : {parse_invoke_message, parse_invoke_message_tree}) {
+            auto message = parse(text);
+            ASSERT_TRUE(message.ok()) << text;
+            EXPECT_EQ(message->keep_matches_as, c.keep_as) << text;
+            EXPECT_EQ(message->current_matches_kept, c.kept) << text;
+        }
+    }
+    for (const char* bad : {"-1", "1.5", "1e2", "\"1\"", "null", "18446744073709551616", "[1]"}) {
+        const std::string text = std::string(R"({"cmd":"x","args":{},"currentMatchesKept":)") + bad + "}";
+        EXPECT_EQ(parse_invoke_message(text).error(), "malformed bridge message") << text;
+    }
+}
+
+constexpr const char* scan_answer =
+    R"({"matches":[{"address":4096,"prev_value":1.0,"current_value":1.0,"data_type":"Int32"}],)"
+    R"("total_scanned_bytes":65536,"match_count":1})";
+constexpr const char* list_answer = R"([{"address":8192,"prev_value":2.5,"current_value":3.0,"data_type":"Float"}])";
+
+TEST(KeptMatchLists, KeepsTheListOfAScanAnswerOrTheAnswerThatIsAList) {
+    KeptMatchLists kept;
+    kept.keep(1, scan_answer);
+    kept.keep(2, list_answer);
+    kept.keep(3, R"({"ok":true})");
+    kept.keep(4, "not json");
+    ASSERT_TRUE(kept.find(1));
+    EXPECT_EQ(kept.find(1)->text, R"([{"address":4096,"prev_value":1.0,"current_value":1.0,"data_type":"Int32"}])");
+    ASSERT_TRUE(kept.find(2));
+    EXPECT_EQ(kept.find(2)->text, list_answer);
+    EXPECT_FALSE(kept.find(3));
+    EXPECT_FALSE(kept.find(4));
+    EXPECT_FALSE(kept.find(5));
+}
+
+TEST(KeptMatchLists, HoldsTheNewestFewAndANumberKeptAgainTakesTheNewList) {
+    KeptMatchLists kept;
+    for (std::uint64_t id = 1; id <= KeptMatchLists::capacity + 1; ++id) kept.keep(id, scan_answer);
+    EXPECT_FALSE(kept.find(1));
+    for (std::uint64_t id = 2; id <= KeptMatchLists::capacity + 1; ++id) EXPECT_TRUE(kept.find(id)) << id;
+    kept.keep(3, list_answer);
+    EXPECT_EQ(kept.find(3)->text, list_answer);
+    EXPECT_TRUE(kept.find(2));
+}
+
+TEST(KeptMatchLists, AttachPutsTheKeptListInPlaceOfTheArgument) {
+    KeptMatchLists kept;
+    kept.keep(9, list_answer);
+    const nlohmann::json expected = nlohmann::json::parse(list_answer);
+    // The plain form (arguments read lazily) and one the tree reader takes (an escaped string).
+    for (const char* args : {R"({"pid":1,"currentMatches":[]})", R"({"pid":1,"conditionType":"\u0075nchanged"})"}) {
+        auto message = parse_invoke_message(std::string(R"({"cmd":"next_scan_cmd","args":)") + args +
+                                            R"(,"currentMatchesKept":9})");
+        ASSERT_TRUE(message.ok()) << args;
+        ASSERT_TRUE(attach_kept_matches(*message, kept)) << args;
+        const nlohmann::json* matches = message->body.find("currentMatches");
+        ASSERT_NE(matches, nullptr) << args;
+        EXPECT_EQ(*matches, expected) << args;
+        EXPECT_EQ(message->body.find("pid")->get<int>(), 1) << args;
+    }
+    auto gone = parse_invoke_message(R"({"cmd":"next_scan_cmd","args":{"pid":1},"currentMatchesKept":8})");
+    EXPECT_FALSE(attach_kept_matches(*gone, kept));
+    EXPECT_EQ(gone->body.find("currentMatches"), nullptr);
+    auto plain = parse_invoke_message(R"({"cmd":"next_scan_cmd","args":{"pid":1}})");
+    EXPECT_TRUE(attach_kept_matches(*plain, kept));
+    EXPECT_EQ(plain->body.find("currentMatches"), nullptr);
+}
+
 TEST(HandleInvoke, AnswersANameNoCommandTakesWithTheNotFoundText) {
     const InvokeHandler handler = [](std::string_view name, InvokeBody, std::shared_ptr<InvokeReply> reply) {
         if (name != "known_cmd") return false;
@@ -67,7 +151,7 @@ TEST(HandleInvoke, AnswersANameNoCommandTakesWithTheNotFoundText) {
              {"known_cmd ", "error: Command known_cmd  not found"},
              {"", "error: Command  not found"}}) {
         auto reply = std::make_shared<Recorder>();
-        handle_invoke(handler, {name, {}}, reply);
+        handle_invoke(handler, {name, {}, std::nullopt, std::nullopt}, reply);
         EXPECT_EQ(reply->answers, std::vector<std::string>{answer}) << name;
     }
 }
