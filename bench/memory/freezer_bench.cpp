@@ -1,5 +1,6 @@
 // Cost of the freezer in a target with many mappings: one writer pass, one freeze, and a pass
 // over entries whose process has ended.
+#include "bench_target.hpp"
 #include "memory/frozen_table.hpp"
 #include "memory/process.hpp"
 #include "memory/target_process.hpp"
@@ -13,21 +14,18 @@ namespace {
 
 using pv::memory::FrozenTable;
 using pv::memory::system_process_access;
-using pv::memory::testing::TargetOptions;
 using pv::memory::testing::TargetProcess;
 
 // 6,000 single-page mappings in the target besides its usual ones; 1,000 frozen values.
 constexpr std::uint64_t mappings = 6000;
 constexpr std::uint64_t entries = 1000;
 
-std::unique_ptr<TargetProcess> start_target() {
-    TargetOptions options;
-    options.args = {"--mappings", std::to_string(mappings)};
-    return std::make_unique<TargetProcess>(options);
+std::unique_ptr<TargetProcess> start_mapped_target() {
+    return pv::bench::start_target({"--mappings", std::to_string(mappings)});
 }
 
 TargetProcess& target() {
-    static const std::unique_ptr<TargetProcess> process = start_target();
+    static const std::unique_ptr<TargetProcess> process = start_mapped_target();
     return *process;
 }
 
@@ -67,7 +65,7 @@ BENCHMARK(BM_Freeze)->Unit(benchmark::kMicrosecond)->UseRealTime();
 // A writer pass over 1,000 entries whose process has ended.
 void BM_FreezerPassAfterExit(benchmark::State& state) {
     const auto table = FrozenTable::without_writer();
-    const auto gone = start_target();
+    const auto gone = start_mapped_target();
     freeze_all(*table, *gone);
     gone->finish();
     for (auto _ : state) table->write_pass();

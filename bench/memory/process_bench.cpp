@@ -1,4 +1,5 @@
 // Throughput of the Linux reads against the test target: whole-region reads and gather reads.
+#include "bench_target.hpp"
 #include "memory/process.hpp"
 #include "memory/target_process.hpp"
 
@@ -10,18 +11,14 @@ namespace {
 
 using pv::memory::GatherRange;
 using pv::memory::system_process_access;
-using pv::memory::testing::TargetOptions;
 using pv::memory::testing::TargetProcess;
 
 constexpr std::uint64_t resident_mb = 256;
 
 // One target for every benchmark, its pages touched by the target itself.
 TargetProcess& target() {
-    static std::unique_ptr<TargetProcess> process = [] {
-        TargetOptions options;
-        options.args = {"--resident-mb", std::to_string(resident_mb)};
-        return std::make_unique<TargetProcess>(options);
-    }();
+    static const std::unique_ptr<TargetProcess> process =
+        pv::bench::start_target({"--resident-mb", std::to_string(resident_mb)});
     return *process;
 }
 
@@ -37,6 +34,17 @@ void BM_ReadInto(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadInto)->Arg(64 << 10)->Arg(1 << 20)->Arg(16 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// One gather read of `ranges`, each of 4 bytes, an iteration.
+void time_gather(benchmark::State& state, const std::vector<GatherRange>& ranges) {
+    std::vector<std::uint8_t> out(ranges.size() * 4);
+    std::vector<std::uint8_t> ok(ranges.size());
+    for (auto _ : state) {
+        system_process_access().read_gather(target().pid(), ranges, out, ok);
+        benchmark::DoNotOptimize(ok.data());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(ranges.size()));
+}
+
 // Reads 4-byte values spread over the region, like a next scan; one in every range(1) of them
 // unmapped (none for 0), since each failure ends a system call early.
 void BM_ReadGather(benchmark::State& state) {
@@ -48,13 +56,7 @@ void BM_ReadGather(benchmark::State& state) {
         ranges.push_back(every != 0 && i % every == every - 1
                              ? GatherRange{hole.base, 4}
                              : GatherRange{region.base + (i * 4099 * 4) % region.size, 4});
-    std::vector<std::uint8_t> out(ranges.size() * 4);
-    std::vector<std::uint8_t> ok(ranges.size());
-    for (auto _ : state) {
-        system_process_access().read_gather(target().pid(), ranges, out, ok);
-        benchmark::DoNotOptimize(ok.data());
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(ranges.size()));
+    time_gather(state, ranges);
 }
 // Dense candidates, as after a first scan for a common value: every 4-byte step of the region.
 void BM_ReadGatherDense(benchmark::State& state) {
@@ -62,13 +64,7 @@ void BM_ReadGatherDense(benchmark::State& state) {
     std::vector<GatherRange> ranges;
     for (std::uint64_t i = 0; i < static_cast<std::uint64_t>(state.range(0)); ++i)
         ranges.push_back({region.base + i * 4, 4});
-    std::vector<std::uint8_t> out(ranges.size() * 4);
-    std::vector<std::uint8_t> ok(ranges.size());
-    for (auto _ : state) {
-        system_process_access().read_gather(target().pid(), ranges, out, ok);
-        benchmark::DoNotOptimize(ok.data());
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(ranges.size()));
+    time_gather(state, ranges);
 }
 BENCHMARK(BM_ReadGatherDense)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -2,18 +2,13 @@
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { openBuiltPage, resultsDir, type BuiltPage } from "./builtPage";
+import { steamToolsTrainer } from "./trainers";
 
 // Two trainers of the user's own whose executables are in the simulator's process list.
 const library = [
-  {
-    id: "steam_tools",
-    title: "Steam Tools",
-    executable: "steam.exe",
-    version: "2.1",
-    author: "me",
-    cover_url: "",
-    cheats: [{ id: "st_1", name: "Offline Mode", category: "", cheat_type: "toggle", is_enabled: false }],
-  },
+  steamToolsTrainer([
+    { id: "st_1", name: "Offline Mode", category: "", cheat_type: "toggle", is_enabled: false },
+  ]),
   {
     id: "desk_tweaks",
     title: "Desk Tweaks",

@@ -2,21 +2,14 @@
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { openBuiltPage, resultsDir, type BuiltPage } from "./builtPage";
+import { steamToolsTrainer } from "./trainers";
 
 // A running game's trainer with a switched-on toggle and a counter: gears, nixie glows and pulses.
 const library = [
-  {
-    id: "steam_tools",
-    title: "Steam Tools",
-    executable: "steam.exe",
-    version: "2.1",
-    author: "me",
-    cover_url: "",
-    cheats: [
-      { id: "st_1", name: "Offline Mode", category: "", cheat_type: "toggle", is_enabled: true },
-      { id: "st_2", name: "Coins", category: "", cheat_type: "nixiecounter", value: 1234, is_enabled: false },
-    ],
-  },
+  steamToolsTrainer([
+    { id: "st_1", name: "Offline Mode", category: "", cheat_type: "toggle", is_enabled: true },
+    { id: "st_2", name: "Coins", category: "", cheat_type: "nixiecounter", value: 1234, is_enabled: false },
+  ]),
 ];
 
 interface Shown {

@@ -67,6 +67,18 @@ std::optional<std::string> failure_text(const HttpOutcome& outcome, const Messag
     return std::nullopt;
 }
 
+// The record that an exchange's body holds: the failure text of the exchange, the body message
+// when the body is no such record, or the record.
+template <typename T>
+Result<T> record_answer(const HttpOutcome& outcome, const Messages& messages,
+                        std::initializer_list<std::string_view> send_prefix,
+                        Result<T> (*decode)(std::string_view)) {
+    if (auto failure = failure_text(outcome, messages, send_prefix)) return Error{std::move(*failure)};
+    auto record = decode(outcome.body);
+    if (!record) return Error{fill(messages.body, {kDecodeFailed})};
+    return record;
+}
+
 HttpRequest get(const ClientOptions& options, std::string path) {
     HttpRequest request;
     request.url = options.base_url + path;
@@ -92,16 +104,8 @@ std::string encode_path_segment(std::string_view text) {
 
 void fetch_cloud_index(const ClientOptions& options, Completion<records::CloudIndexResponse> done) {
     start_exchange(get(options, "/trainers/index.json"), [done = std::move(done)](HttpOutcome outcome) {
-        if (auto failure = failure_text(outcome, kIndexMessages, {})) {
-            done(Error{std::move(*failure)});
-            return;
-        }
-        auto index = records::deserialize_cloud_index_response(outcome.body);
-        if (!index) {
-            done(Error{fill(kIndexMessages.body, {kDecodeFailed})});
-            return;
-        }
-        done(std::move(*index));
+        done(record_answer<records::CloudIndexResponse>(outcome, kIndexMessages, {},
+                                                        records::deserialize_cloud_index_response));
     });
 }
 
@@ -110,16 +114,8 @@ void fetch_cloud_trainer(const ClientOptions& options, std::string game_id,
     HttpRequest request = get(options, "/trainers/" + encode_path_segment(game_id) + ".json");
     start_exchange(std::move(request), [game_id = std::move(game_id),
                                         done = std::move(done)](HttpOutcome outcome) {
-        if (auto failure = failure_text(outcome, kTrainerMessages, {game_id})) {
-            done(Error{std::move(*failure)});
-            return;
-        }
-        auto manifest = records::deserialize_trainer_manifest(outcome.body);
-        if (!manifest) {
-            done(Error{fill(kTrainerMessages.body, {kDecodeFailed})});
-            return;
-        }
-        done(std::move(*manifest));
+        done(record_answer<records::TrainerManifest>(outcome, kTrainerMessages, {game_id},
+                                                     records::deserialize_trainer_manifest));
     });
 }
 

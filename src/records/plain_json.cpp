@@ -93,6 +93,33 @@ std::optional<std::size_t> string_end(std::string_view text, std::size_t at) {
     return std::nullopt;
 }
 
+// An object member's key and the colon after it: the key's text, with `at` moved to the value.
+std::optional<std::string_view> member_key(std::string_view text, std::size_t& at) {
+    auto key_end = string_end(text, at);
+    if (!key_end) return std::nullopt;
+    const std::string_view key = text.substr(at + 1, *key_end - at - 2);
+    at = skip_blanks(text, *key_end);
+    if (at >= text.size() || text[at] != ':') return std::nullopt;
+    at = skip_blanks(text, at + 1);
+    return key;
+}
+
+// What follows an item of an array or object.
+enum class Next { item, closed, invalid };
+
+// The step from the end of an item at `at`: past the comma to the next item, or past `close`.
+Next next_item(std::string_view text, std::size_t& at, char close) {
+    at = skip_blanks(text, at);
+    if (at >= text.size()) return Next::invalid;
+    if (text[at] == close) {
+        ++at;
+        return Next::closed;
+    }
+    if (text[at] != ',') return Next::invalid;
+    at = skip_blanks(text, at + 1);
+    return Next::item;
+}
+
 std::optional<std::size_t> value_end(std::string_view text, std::size_t at, int depth) {
     if (at >= text.size()) return std::nullopt;
     const char c = text[at];
@@ -110,20 +137,13 @@ std::optional<std::size_t> value_end(std::string_view text, std::size_t at, int 
     at = skip_blanks(text, at + 1);
     if (at < text.size() && text[at] == close) return at + 1;
     while (true) {
-        if (close == '}') {
-            auto key = string_end(text, at);
-            if (!key) return std::nullopt;
-            at = skip_blanks(text, *key);
-            if (at >= text.size() || text[at] != ':') return std::nullopt;
-            at = skip_blanks(text, at + 1);
-        }
+        if (close == '}' && !member_key(text, at)) return std::nullopt;
         auto end = value_end(text, at, depth + 1);
         if (!end) return std::nullopt;
-        at = skip_blanks(text, *end);
-        if (at >= text.size()) return std::nullopt;
-        if (text[at] == close) return at + 1;
-        if (text[at] != ',') return std::nullopt;
-        at = skip_blanks(text, at + 1);
+        at = *end;
+        const Next next = next_item(text, at, close);
+        if (next == Next::invalid) return std::nullopt;
+        if (next == Next::closed) return at;
     }
 }
 
@@ -165,24 +185,20 @@ std::optional<MemoryMatch> plain_match(std::string_view text, std::size_t& at) {
     MemoryMatch match;
     unsigned seen = 0;
     while (true) {
-        auto key_end = string_end(text, at);
-        if (!key_end) return std::nullopt;
-        const std::string_view key = text.substr(at + 1, *key_end - at - 2);
-        at = skip_blanks(text, *key_end);
-        if (at >= text.size() || text[at] != ':') return std::nullopt;
-        at = skip_blanks(text, at + 1);
+        auto key = member_key(text, at);
+        if (!key) return std::nullopt;
         unsigned bit = 0;
-        if (key == "address") {
+        if (*key == "address") {
             bit = 1;
             auto address = unsigned_value(text, at);
             if (!address) return std::nullopt;
             match.address = *address;
-        } else if (key == "prev_value" || key == "current_value") {
-            bit = key == "prev_value" ? 2 : 4;
+        } else if (*key == "prev_value" || *key == "current_value") {
+            bit = *key == "prev_value" ? 2 : 4;
             auto value = number_value(text, at);
             if (!value) return std::nullopt;
             (bit == 2 ? match.prev_value : match.current_value) = *value;
-        } else if (key == "data_type") {
+        } else if (*key == "data_type") {
             bit = 8;
             auto end = string_end(text, at);
             if (!end) return std::nullopt;
@@ -198,14 +214,11 @@ std::optional<MemoryMatch> plain_match(std::string_view text, std::size_t& at) {
         }
         if ((seen & bit) != 0) return std::nullopt;
         seen |= bit;
-        at = skip_blanks(text, at);
-        if (at >= text.size()) return std::nullopt;
-        if (text[at] == '}') break;
-        if (text[at] != ',') return std::nullopt;
-        at = skip_blanks(text, at + 1);
+        const Next next = next_item(text, at, '}');
+        if (next == Next::invalid) return std::nullopt;
+        if (next == Next::closed) break;
     }
     if (seen != 15) return std::nullopt;
-    ++at;
     return match;
 }
 
@@ -222,23 +235,15 @@ std::optional<std::vector<std::pair<std::string_view, std::string_view>>> plain_
         ++at;
     } else {
         while (true) {
-            auto key_end = string_end(text, at);
-            if (!key_end) return std::nullopt;
-            const std::string_view key = text.substr(at + 1, *key_end - at - 2);
-            at = skip_blanks(text, *key_end);
-            if (at >= text.size() || text[at] != ':') return std::nullopt;
-            at = skip_blanks(text, at + 1);
+            auto key = member_key(text, at);
+            if (!key) return std::nullopt;
             auto end = value_end(text, at, 1);
             if (!end) return std::nullopt;
-            members.emplace_back(key, text.substr(at, *end - at));
-            at = skip_blanks(text, *end);
-            if (at >= text.size()) return std::nullopt;
-            if (text[at] == '}') {
-                ++at;
-                break;
-            }
-            if (text[at] != ',') return std::nullopt;
-            at = skip_blanks(text, at + 1);
+            members.emplace_back(*key, text.substr(at, *end - at));
+            at = *end;
+            const Next next = next_item(text, at, '}');
+            if (next == Next::invalid) return std::nullopt;
+            if (next == Next::closed) break;
         }
     }
     if (skip_blanks(text, at) != text.size()) return std::nullopt;
@@ -266,14 +271,9 @@ std::optional<std::vector<MemoryMatch>> read_plain_memory_matches(std::string_vi
             auto match = plain_match(text, at);
             if (!match) return std::nullopt;
             matches.push_back(*match);
-            at = skip_blanks(text, at);
-            if (at >= text.size()) return std::nullopt;
-            if (text[at] == ']') {
-                ++at;
-                break;
-            }
-            if (text[at] != ',') return std::nullopt;
-            at = skip_blanks(text, at + 1);
+            const Next next = next_item(text, at, ']');
+            if (next == Next::invalid) return std::nullopt;
+            if (next == Next::closed) break;
         }
     }
     if (skip_blanks(text, at) != text.size()) return std::nullopt;

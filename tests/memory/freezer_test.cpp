@@ -1,4 +1,5 @@
 #include "memory/fake_process.hpp"
+#include "memory/forwarding_access.hpp"
 #include "memory/freezer.hpp"
 #include "memory/frozen_table.hpp"
 #include "memory/target_process.hpp"
@@ -233,9 +234,9 @@ TEST(FrozenTablePasses, CheckEachProcessOnceAndNothingForGoneOnes) {
 }
 
 // Lets the test hold the writer inside its write of the fake's entries.
-class HeldAccess final : public ProcessAccess {
+class HeldAccess final : public testing::ForwardingAccess {
 public:
-    explicit HeldAccess(FakeProcess& fake) : fake_(fake) {}
+    explicit HeldAccess(FakeProcess& fake) : ForwardingAccess(fake) {}
 
     // The next batched write waits inside until release().
     void hold() {
@@ -252,21 +253,6 @@ public:
         changed_.notify_all();
     }
 
-    std::vector<records::ProcessInfo> list_processes() const override { return {}; }
-    std::vector<records::ModuleInfo> get_modules(std::uint32_t) const override { return {}; }
-    std::vector<MemoryRegion> list_memory_regions(std::uint32_t pid) const override {
-        return fake_.list_memory_regions(pid);
-    }
-    std::size_t read_into(std::uint32_t pid, std::uint64_t at, std::span<std::uint8_t> out) const override {
-        return fake_.read_into(pid, at, out);
-    }
-    void read_gather(std::uint32_t pid, std::span<const GatherRange> r, std::span<std::uint8_t> out,
-                     std::span<std::uint8_t> ok) const override {
-        fake_.read_gather(pid, r, out, ok);
-    }
-    bool write_memory(std::uint32_t pid, std::uint64_t at, std::span<const std::uint8_t> bytes) const override {
-        return fake_.write_memory(pid, at, bytes);
-    }
     void write_ranges(std::uint32_t pid, std::span<const WriteRange> ranges,
                       std::span<std::uint8_t> ok) const override {
         {
@@ -276,15 +262,10 @@ public:
             changed_.wait(lock, [&] { return !held_; });
             inside_ = false;
         }
-        fake_.write_ranges(pid, ranges, ok);
+        ForwardingAccess::write_ranges(pid, ranges, ok);
     }
-    std::optional<std::uint64_t> process_identity(std::uint32_t pid) const override {
-        return fake_.process_identity(pid);
-    }
-    bool enable_debug_privilege() const override { return false; }
 
 private:
-    FakeProcess& fake_;
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     bool held_ = false;
@@ -320,38 +301,19 @@ TEST_F(FrozenTableTest, CommandsDoNotWaitForAWriteInFlightButAnUnfreezeEndsIt) {
 }
 
 // Throws from a write once armed, as a failing holder of the table's lock would.
-class ThrowingAccess final : public ProcessAccess {
+class ThrowingAccess final : public testing::ForwardingAccess {
 public:
-    explicit ThrowingAccess(FakeProcess& fake) : fake_(fake) {}
+    explicit ThrowingAccess(FakeProcess& fake) : ForwardingAccess(fake) {}
     std::atomic<bool> armed{false};
-    std::vector<records::ProcessInfo> list_processes() const override { return {}; }
-    std::vector<records::ModuleInfo> get_modules(std::uint32_t) const override { return {}; }
-    std::vector<MemoryRegion> list_memory_regions(std::uint32_t pid) const override {
-        return fake_.list_memory_regions(pid);
-    }
-    std::size_t read_into(std::uint32_t pid, std::uint64_t at, std::span<std::uint8_t> out) const override {
-        return fake_.read_into(pid, at, out);
-    }
-    void read_gather(std::uint32_t pid, std::span<const GatherRange> r, std::span<std::uint8_t> out,
-                     std::span<std::uint8_t> ok) const override {
-        fake_.read_gather(pid, r, out, ok);
-    }
     bool write_memory(std::uint32_t pid, std::uint64_t at, std::span<const std::uint8_t> bytes) const override {
         if (armed) throw std::runtime_error("write failed");
-        return fake_.write_memory(pid, at, bytes);
+        return ForwardingAccess::write_memory(pid, at, bytes);
     }
     void write_ranges(std::uint32_t pid, std::span<const WriteRange> ranges,
                       std::span<std::uint8_t> ok) const override {
         if (armed) throw std::runtime_error("write failed");
-        fake_.write_ranges(pid, ranges, ok);
+        ForwardingAccess::write_ranges(pid, ranges, ok);
     }
-    std::optional<std::uint64_t> process_identity(std::uint32_t pid) const override {
-        return fake_.process_identity(pid);
-    }
-    bool enable_debug_privilege() const override { return false; }
-
-private:
-    FakeProcess& fake_;
 };
 
 void expect_broken(FrozenTable& table, const ProcessAccess& access, FakeProcess& fake) {

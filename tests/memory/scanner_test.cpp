@@ -1,6 +1,7 @@
 #include "memory/scanner.hpp"
 
 #include "memory/fake_process.hpp"
+#include "memory/forwarding_access.hpp"
 #include "memory/target_process.hpp"
 
 #include <gtest/gtest.h>
@@ -668,37 +669,22 @@ std::uint64_t resident_kib(std::uint32_t pid) {
 
 // The system's process access as it reads without telling untouched pages, and without one
 // region: a plain read of everything else.
-class PlainReadWithout final : public ProcessAccess {
+class PlainReadWithout final : public testing::ForwardingAccess {
 public:
-    PlainReadWithout(const ProcessAccess& system, std::uint64_t left_out) : system_(system), left_out_(left_out) {}
-    std::vector<records::ProcessInfo> list_processes() const override { return system_.list_processes(); }
-    std::vector<records::ModuleInfo> get_modules(std::uint32_t pid) const override { return system_.get_modules(pid); }
+    PlainReadWithout(const ProcessAccess& system, std::uint64_t left_out)
+        : ForwardingAccess(system), left_out_(left_out) {}
     std::vector<MemoryRegion> list_memory_regions(std::uint32_t pid) const override {
-        auto regions = system_.list_memory_regions(pid);
+        auto regions = ForwardingAccess::list_memory_regions(pid);
         std::erase_if(regions, [&](const MemoryRegion& r) { return r.base == left_out_; });
         return regions;
     }
-    std::size_t read_into(std::uint32_t pid, std::uint64_t at, std::span<std::uint8_t> out) const override {
-        return system_.read_into(pid, at, out);
+    // A plain read: every page read, none told untouched.
+    std::size_t read_touched(std::uint32_t pid, std::uint64_t at, std::span<std::uint8_t> out,
+                             std::span<std::uint8_t> untouched) const override {
+        return ProcessAccess::read_touched(pid, at, out, untouched);
     }
-    void read_gather(std::uint32_t pid, std::span<const GatherRange> ranges, std::span<std::uint8_t> out,
-                     std::span<std::uint8_t> ok) const override {
-        system_.read_gather(pid, ranges, out, ok);
-    }
-    bool write_memory(std::uint32_t pid, std::uint64_t at, std::span<const std::uint8_t> bytes) const override {
-        return system_.write_memory(pid, at, bytes);
-    }
-    std::optional<std::uint64_t> process_identity(std::uint32_t pid) const override {
-        return system_.process_identity(pid);
-    }
-    void write_ranges(std::uint32_t pid, std::span<const WriteRange> ranges,
-                      std::span<std::uint8_t> ok) const override {
-        system_.write_ranges(pid, ranges, ok);
-    }
-    bool enable_debug_privilege() const override { return system_.enable_debug_privilege(); }
 
 private:
-    const ProcessAccess& system_;
     std::uint64_t left_out_;
 };
 

@@ -6,25 +6,18 @@ import { SoundEngine } from "../sound/soundEngine";
 import type { TrainerManifest, TrainerSummary } from "../types/records";
 import { CloudBrowser } from "./CloudBrowser";
 
+/** The fields that the catalogue's summary and the trainer of game `id` have alike. */
+function game(id: string) {
+  return { id, title: `Game ${id}`, executable: `${id}.exe`, version: "1", author: "Someone" };
+}
+
 function summary(id: string, fields: Partial<TrainerSummary> = {}): TrainerSummary {
-  return {
-    id,
-    title: `Game ${id}`,
-    executable: `${id}.exe`,
-    version: "1",
-    author: "Someone",
-    cheats_count: 3,
-    ...fields,
-  };
+  return { ...game(id), cheats_count: 3, ...fields };
 }
 
 function trainer(id: string, cheatCount = 2): TrainerManifest {
   return {
-    id,
-    title: `Game ${id}`,
-    executable: `${id}.exe`,
-    version: "1",
-    author: "Someone",
+    ...game(id),
     cheats: Array.from({ length: cheatCount }, (_, i) => ({
       id: `${id}_${i + 1}`,
       name: `Cheat ${i + 1}`,
