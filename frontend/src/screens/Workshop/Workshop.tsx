@@ -1,11 +1,11 @@
 // The workshop: the memory scanner with its candidate table, and the cheat-table importer.
-import { useState } from "react";
+import { useCallback, useState } from "react";
 import { CommandApi } from "../../api/commandApi";
 import { errorText } from "../../api/invokeCommand";
 import { useMountedRef } from "../../hooks/useMountedRef";
 import { parseLeadingDecimal } from "../../lib/decimal";
 import { SoundEngine } from "../../sound/soundEngine";
-import type { DataType, ProcessInfo, ScanResult, TrainerManifest } from "../../types/records";
+import type { DataType, MemoryMatch, ProcessInfo, ScanResult, TrainerManifest } from "../../types/records";
 import { useScanRun } from "../scanning/useScanRun";
 import { CandidateTable } from "./CandidateTable";
 import { ImporterPlate } from "./ImporterPlate";
@@ -26,13 +26,15 @@ export function Workshop({ selectedPid, onImportTrainer }: Props) {
   const [condition, setCondition] = useState("exact");
   const [scanResult, setScanResult] = useState<ScanResult>(NO_RESULT);
   const [importMessage, setImportMessage] = useState<string | null>(null);
-  const locks = useFreezeLocks();
+  const { isLocked, toggle } = useFreezeLocks();
   const mounted = useMountedRef();
   const scan = useScanRun();
 
   const takeResult = (answer: ScanResult) => {
     setScanResult(answer);
-    SoundEngine.playDialTick();
+    // The tick follows the drawn answer in a task of its own: waking the audio holds the page
+    // up for a few milliseconds, which the table would otherwise wait for.
+    setTimeout(() => SoundEngine.playDialTick(), 0);
   };
 
   const onFirstScan = () => {
@@ -64,6 +66,8 @@ export function Workshop({ selectedPid, onImportTrainer }: Props) {
       onAnswer: takeResult,
     });
   };
+
+  const onToggleLock = useCallback((match: MemoryMatch) => toggle(match, selectedPid), [toggle, selectedPid]);
 
   const onTableFile = async (file: File) => {
     try {
@@ -103,11 +107,7 @@ export function Workshop({ selectedPid, onImportTrainer }: Props) {
           />
           <ImporterPlate importMessage={importMessage} onTableFile={(file) => void onTableFile(file)} />
         </div>
-        <CandidateTable
-          matches={scanResult.matches}
-          isLocked={locks.isLocked}
-          onToggleLock={(match) => locks.toggle(match, selectedPid)}
-        />
+        <CandidateTable matches={scanResult.matches} isLocked={isLocked} onToggleLock={onToggleLock} />
       </div>
     </section>
   );
