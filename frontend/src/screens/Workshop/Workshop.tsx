@@ -69,25 +69,29 @@ export function Workshop({ selectedPid, onImportTrainer }: Props) {
 
   const onToggleLock = useCallback((match: MemoryMatch) => toggle(match, selectedPid), [toggle, selectedPid]);
 
-  const onTableFile = async (file: File) => {
-    try {
-      const text = await file.text();
-      if (text === "") return;
-      const trainer = await CommandApi.parseCheatEngineXml(text, file.name);
-      // A file without a single cheat entry is no table, though the import reads it as one.
-      if (!Array.isArray(trainer.cheats) || trainer.cheats.length === 0) {
-        if (mounted.current) window.alert(`No cheats found in ${file.name}.`);
-        return;
+  // The same function for as long as the root's handler is, so the importer is not drawn again.
+  const onTableFile = useCallback(
+    async (file: File) => {
+      try {
+        const text = await file.text();
+        if (text === "") return;
+        const trainer = await CommandApi.parseCheatEngineXml(text, file.name);
+        // A file without a single cheat entry is no table, though the import reads it as one.
+        if (!Array.isArray(trainer.cheats) || trainer.cheats.length === 0) {
+          if (mounted.current) window.alert(`No cheats found in ${file.name}.`);
+          return;
+        }
+        // The player's import is installed even when the tab was left while it ran.
+        onImportTrainer(trainer);
+        setImportMessage(`Successfully imported "${trainer.title}" with ${trainer.cheats.length} cheats!`);
+        SoundEngine.playAetherChime();
+      } catch (error) {
+        if (mounted.current) window.alert(`Failed to parse Cheat Engine file: ${errorText(error)}`);
       }
-      // The player's import is installed even when the tab was left while it ran.
-      onImportTrainer(trainer);
-      setImportMessage(`Successfully imported "${trainer.title}" with ${trainer.cheats.length} cheats!`);
-      SoundEngine.playAetherChime();
-    } catch (error) {
-      if (mounted.current) window.alert(`Failed to parse Cheat Engine file: ${errorText(error)}`);
-    }
-  };
-
+    },
+    [mounted, onImportTrainer],
+  );
+  const onPickedTable = useCallback((file: File) => void onTableFile(file), [onTableFile]);
   return (
     <section className="h-full overflow-y-auto">
       <div className="mx-auto flex max-w-6xl flex-col gap-6 px-6 py-6">
@@ -105,7 +109,7 @@ export function Workshop({ selectedPid, onImportTrainer }: Props) {
             onFirstScan={onFirstScan}
             onNextScan={onNextScan}
           />
-          <ImporterPlate importMessage={importMessage} onTableFile={(file) => void onTableFile(file)} />
+          <ImporterPlate importMessage={importMessage} onTableFile={onPickedTable} />
         </div>
         <CandidateTable matches={scanResult.matches} isLocked={isLocked} onToggleLock={onToggleLock} />
       </div>
