@@ -1,4 +1,5 @@
 // The candidate table: the first 50 matches held, each with its lock.
+import { memo } from "react";
 import { Icon } from "../../components/Icon";
 import { upperHex } from "../../lib/address";
 import type { MemoryMatch } from "../../types/records";
@@ -9,6 +10,7 @@ export const SHOWN_ROWS = 50;
 interface Props {
   matches: MemoryMatch[];
   isLocked: (address: number) => boolean;
+  /** Should stay the same function while nothing it acts on changes, so unchanged rows are kept. */
   onToggleLock: (match: MemoryMatch) => void;
 }
 
@@ -62,7 +64,7 @@ export function CandidateTable({ matches, isLocked, onToggleLock }: Props) {
                   key={match.address}
                   match={match}
                   locked={isLocked(match.address)}
-                  onToggle={() => onToggleLock(match)}
+                  onToggleLock={onToggleLock}
                 />
               ))
             )}
@@ -73,15 +75,30 @@ export function CandidateTable({ matches, isLocked, onToggleLock }: Props) {
   );
 }
 
-function CandidateRow({
-  match,
-  locked,
-  onToggle,
-}: {
+interface RowProps {
   match: MemoryMatch;
   locked: boolean;
-  onToggle: () => void;
-}) {
+  onToggleLock: (match: MemoryMatch) => void;
+}
+
+/**
+ * Each answer brings new match objects; a row whose match has the same fields, mark and toggle
+ * as before is left as it is drawn (toggling the earlier, equal match does the same).
+ */
+function sameRow(before: RowProps, after: RowProps): boolean {
+  const a = before.match;
+  const b = after.match;
+  return (
+    before.locked === after.locked &&
+    before.onToggleLock === after.onToggleLock &&
+    a.address === b.address &&
+    a.data_type === b.data_type &&
+    Object.is(a.prev_value, b.prev_value) &&
+    Object.is(a.current_value, b.current_value)
+  );
+}
+
+const CandidateRow = memo(function CandidateRow({ match, locked, onToggleLock }: RowProps) {
   // A marked row always stays releasable, whatever type it turns up as later.
   const usable = locked || isFreezable(match.data_type);
   const tooltip = locked ? "Unfreeze value" : usable ? "Freeze value in memory" : UNFREEZABLE_TOOLTIP;
@@ -102,7 +119,7 @@ function CandidateRow({
           aria-label={tooltip}
           aria-pressed={locked}
           disabled={!usable}
-          onClick={onToggle}
+          onClick={() => onToggleLock(match)}
           className={`inline-flex h-7 w-7 items-center justify-center rounded-md border transition-colors disabled:cursor-not-allowed disabled:opacity-35 ${
             locked
               ? "border-steampunk-aether bg-steampunk-aether text-steampunk-darkest"
@@ -114,4 +131,4 @@ function CandidateRow({
       </td>
     </tr>
   );
-}
+}, sameRow);

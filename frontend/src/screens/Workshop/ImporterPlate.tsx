@@ -1,5 +1,5 @@
 // The importer plate: a drop zone that also opens the file chooser, and the last import's message.
-import { useRef, useState, type DragEvent } from "react";
+import { memo, useRef, useState, type DragEvent } from "react";
 import { Icon } from "../../components/Icon";
 import { isTableFileName, TABLE_FILE_ENDINGS } from "./scanOptions";
 
@@ -9,7 +9,8 @@ interface Props {
   onTableFile: (file: File) => void;
 }
 
-export function ImporterPlate({ importMessage, onTableFile }: Props) {
+/** Drawn again only when its message or handler changes, not with every scan answer. */
+export const ImporterPlate = memo(function ImporterPlate({ importMessage, onTableFile }: Props) {
   const chooser = useRef<HTMLInputElement>(null);
   const [dragging, setDragging] = useState(false);
 
@@ -71,4 +72,4 @@ export function ImporterPlate({ importMessage, onTableFile }: Props) {
       ) : null}
     </section>
   );
-}
+});

@@ -1,5 +1,5 @@
 // The scanner plate: target value, data type and condition, the two scan buttons and the bar.
-import { useId } from "react";
+import { memo, useId } from "react";
 import { Icon } from "../../components/Icon";
 import { ScanPressureBar } from "../../components/ScanPressureBar";
 import type { DataType } from "../../types/records";
@@ -27,7 +27,6 @@ const FIELD_INPUT =
   "w-full rounded-md border border-steampunk-border bg-steampunk-darkest px-3 py-2 font-mono text-sm text-steampunk-amber outline-none transition-colors placeholder:text-steampunk-textMuted/50 focus:border-steampunk-brass";
 
 export function ScannerPlate(props: Props) {
-  const id = useId();
   return (
     <section className="brass-plate relative flex flex-col gap-5 rounded-xl border-steampunk-brassDark p-5 lg:col-span-2">
       <header className="flex flex-wrap items-center justify-between gap-3">
@@ -43,45 +42,14 @@ export function ScannerPlate(props: Props) {
         </span>
       </header>
 
-      <div className="grid gap-4 sm:grid-cols-3">
-        <div>
-          <label htmlFor={`${id}-value`} className={FIELD_LABEL}>
-            Target Value
-          </label>
-          <input
-            id={`${id}-value`}
-            type="text"
-            placeholder="Value..."
-            value={props.targetText}
-            onChange={(event) => props.onTargetText(event.target.value)}
-            className={FIELD_INPUT}
-          />
-        </div>
-        <div>
-          <label htmlFor={`${id}-type`} className={FIELD_LABEL}>
-            Data Type
-          </label>
-          <OptionList
-            id={`${id}-type`}
-            value={props.dataType}
-            options={DATA_TYPE_OPTIONS}
-            onChange={props.onDataType}
-            className={`${FIELD_INPUT} text-steampunk-parchment`}
-          />
-        </div>
-        <div>
-          <label htmlFor={`${id}-condition`} className={FIELD_LABEL}>
-            Scan Condition
-          </label>
-          <OptionList
-            id={`${id}-condition`}
-            value={props.condition}
-            options={CONDITION_OPTIONS}
-            onChange={props.onCondition}
-            className={`${FIELD_INPUT} text-steampunk-parchment`}
-          />
-        </div>
-      </div>
+      <ScanFields
+        targetText={props.targetText}
+        onTargetText={props.onTargetText}
+        dataType={props.dataType}
+        onDataType={props.onDataType}
+        condition={props.condition}
+        onCondition={props.onCondition}
+      />
 
       <div className="flex flex-wrap gap-3">
         <button
@@ -108,3 +76,54 @@ export function ScannerPlate(props: Props) {
     </section>
   );
 }
+
+type FieldProps = Pick<
+  Props,
+  "targetText" | "onTargetText" | "dataType" | "onDataType" | "condition" | "onCondition"
+>;
+
+/** The three fields, drawn again only when one of them changes, not with every scan answer. */
+const ScanFields = memo(function ScanFields(props: FieldProps) {
+  const id = useId();
+  return (
+    <div className="grid gap-4 sm:grid-cols-3">
+      <div>
+        <label htmlFor={`${id}-value`} className={FIELD_LABEL}>
+          Target Value
+        </label>
+        <input
+          id={`${id}-value`}
+          type="text"
+          placeholder="Value..."
+          value={props.targetText}
+          onChange={(event) => props.onTargetText(event.target.value)}
+          className={FIELD_INPUT}
+        />
+      </div>
+      <div>
+        <label htmlFor={`${id}-type`} className={FIELD_LABEL}>
+          Data Type
+        </label>
+        <OptionList
+          id={`${id}-type`}
+          value={props.dataType}
+          options={DATA_TYPE_OPTIONS}
+          onChange={props.onDataType}
+          className={`${FIELD_INPUT} text-steampunk-parchment`}
+        />
+      </div>
+      <div>
+        <label htmlFor={`${id}-condition`} className={FIELD_LABEL}>
+          Scan Condition
+        </label>
+        <OptionList
+          id={`${id}-condition`}
+          value={props.condition}
+          options={CONDITION_OPTIONS}
+          onChange={props.onCondition}
+          className={`${FIELD_INPUT} text-steampunk-parchment`}
+        />
+      </div>
+    </div>
+  );
+});

@@ -103,11 +103,39 @@ describe("First Scan", () => {
     await settle(1);
     expect(bar()).toHaveAttribute("aria-valuenow", "70");
     expect(facade.firstScan).toHaveBeenCalledOnce();
+    // The tick is heard with the answer drawn: the bar gone and the rows shown.
+    const drawnAtTick: unknown[] = [];
+    vi.mocked(SoundEngine.playDialTick).mockImplementation(() => {
+      drawnAtTick.push([bar(), rowAddresses()]);
+    });
     await act(async () => answer(result([match(0x10)])));
-    expect(bar()).toBeNull();
-    expect(SoundEngine.playDialTick).toHaveBeenCalledOnce();
+    await settle();
+    expect(drawnAtTick).toEqual([[null, ["0x10"]]]);
     expect(button("First Scan")).toBeEnabled();
     expect(rowAddresses()).toEqual(["0x10"]);
+  });
+
+  it("draws the answer, the count and the bar's end before the page runs another task", async () => {
+    renderWorkshop();
+    await firstScan([match(0x10), match(0x20)]);
+    let answer: (value: ScanResult) => void = () => undefined;
+    facade.nextScan.mockReturnValueOnce(new Promise((resolve) => (answer = resolve)));
+    fireEvent.click(button("Next Scan"));
+    await settle(400);
+    expect(facade.nextScan).toHaveBeenCalledOnce();
+    // Outside act, React would leave the drawing to a task of its own scheduler; only the
+    // answer's promise reactions run here.
+    const reactGlobals = globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean };
+    reactGlobals.IS_REACT_ACT_ENVIRONMENT = false;
+    try {
+      answer(result([match(0x20)], 1));
+      for (let reaction = 0; reaction < 20; reaction++) await Promise.resolve();
+      expect(bar()).toBeNull();
+      expect(badge()).toBe("1 Matches");
+      expect(rowAddresses()).toEqual(["0x20"]);
+    } finally {
+      reactGlobals.IS_REACT_ACT_ENVIRONMENT = true;
+    }
   });
 
   it("reports a failed scan and keeps the result held", async () => {
@@ -213,6 +241,8 @@ describe("Next Scan", () => {
     expect(facade.nextScan).not.toHaveBeenCalled();
     await settle(1);
     expect(facade.nextScan).toHaveBeenCalledExactlyOnceWith(PID, held, condition, value);
+    // The very list the answer brought goes back, not a copy.
+    expect(facade.nextScan.mock.calls[0]?.[1]).toBe(held);
     expect(badge()).toBe("1 Matches");
     expect(rowAddresses()).toEqual(["0x20"]);
   });

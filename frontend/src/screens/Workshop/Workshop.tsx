@@ -1,11 +1,11 @@
 // The workshop: the memory scanner with its candidate table, and the cheat-table importer.
-import { useState } from "react";
+import { useCallback, useState } from "react";
 import { CommandApi } from "../../api/commandApi";
 import { errorText } from "../../api/invokeCommand";
 import { useMountedRef } from "../../hooks/useMountedRef";
 import { parseLeadingDecimal } from "../../lib/decimal";
 import { SoundEngine } from "../../sound/soundEngine";
-import type { DataType, ProcessInfo, ScanResult, TrainerManifest } from "../../types/records";
+import type { DataType, MemoryMatch, ProcessInfo, ScanResult, TrainerManifest } from "../../types/records";
 import { useScanRun } from "../scanning/useScanRun";
 import { CandidateTable } from "./CandidateTable";
 import { ImporterPlate } from "./ImporterPlate";
@@ -26,13 +26,15 @@ export function Workshop({ selectedPid, onImportTrainer }: Props) {
   const [condition, setCondition] = useState("exact");
   const [scanResult, setScanResult] = useState<ScanResult>(NO_RESULT);
   const [importMessage, setImportMessage] = useState<string | null>(null);
-  const locks = useFreezeLocks();
+  const { isLocked, toggle } = useFreezeLocks();
   const mounted = useMountedRef();
   const scan = useScanRun();
 
   const takeResult = (answer: ScanResult) => {
     setScanResult(answer);
-    SoundEngine.playDialTick();
+    // The tick follows the drawn answer in a task of its own: waking the audio holds the page
+    // up for a few milliseconds, which the table would otherwise wait for.
+    setTimeout(() => SoundEngine.playDialTick(), 0);
   };
 
   const onFirstScan = () => {
@@ -65,25 +67,31 @@ export function Workshop({ selectedPid, onImportTrainer }: Props) {
     });
   };
 
-  const onTableFile = async (file: File) => {
-    try {
-      const text = await file.text();
-      if (text === "") return;
-      const trainer = await CommandApi.parseCheatEngineXml(text, file.name);
-      // A file without a single cheat entry is no table, though the import reads it as one.
-      if (!Array.isArray(trainer.cheats) || trainer.cheats.length === 0) {
-        if (mounted.current) window.alert(`No cheats found in ${file.name}.`);
-        return;
-      }
-      // The player's import is installed even when the tab was left while it ran.
-      onImportTrainer(trainer);
-      setImportMessage(`Successfully imported "${trainer.title}" with ${trainer.cheats.length} cheats!`);
-      SoundEngine.playAetherChime();
-    } catch (error) {
-      if (mounted.current) window.alert(`Failed to parse Cheat Engine file: ${errorText(error)}`);
-    }
-  };
+  const onToggleLock = useCallback((match: MemoryMatch) => toggle(match, selectedPid), [toggle, selectedPid]);
 
+  // The same function for as long as the root's handler is, so the importer is not drawn again.
+  const onTableFile = useCallback(
+    async (file: File) => {
+      try {
+        const text = await file.text();
+        if (text === "") return;
+        const trainer = await CommandApi.parseCheatEngineXml(text, file.name);
+        // A file without a single cheat entry is no table, though the import reads it as one.
+        if (!Array.isArray(trainer.cheats) || trainer.cheats.length === 0) {
+          if (mounted.current) window.alert(`No cheats found in ${file.name}.`);
+          return;
+        }
+        // The player's import is installed even when the tab was left while it ran.
+        onImportTrainer(trainer);
+        setImportMessage(`Successfully imported "${trainer.title}" with ${trainer.cheats.length} cheats!`);
+        SoundEngine.playAetherChime();
+      } catch (error) {
+        if (mounted.current) window.alert(`Failed to parse Cheat Engine file: ${errorText(error)}`);
+      }
+    },
+    [mounted, onImportTrainer],
+  );
+  const onPickedTable = useCallback((file: File) => void onTableFile(file), [onTableFile]);
   return (
     <section className="h-full overflow-y-auto">
       <div className="mx-auto flex max-w-6xl flex-col gap-6 px-6 py-6">
@@ -101,13 +109,9 @@ export function Workshop({ selectedPid, onImportTrainer }: Props) {
             onFirstScan={onFirstScan}
             onNextScan={onNextScan}
           />
-          <ImporterPlate importMessage={importMessage} onTableFile={(file) => void onTableFile(file)} />
+          <ImporterPlate importMessage={importMessage} onTableFile={onPickedTable} />
         </div>
-        <CandidateTable
-          matches={scanResult.matches}
-          isLocked={locks.isLocked}
-          onToggleLock={(match) => locks.toggle(match, selectedPid)}
-        />
+        <CandidateTable matches={scanResult.matches} isLocked={isLocked} onToggleLock={onToggleLock} />
       </div>
     </section>
   );

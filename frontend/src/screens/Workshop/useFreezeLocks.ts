@@ -47,30 +47,35 @@ export function useFreezeLocks(): FreezeLocks {
     setMarks((previous) => new Map(previous).set(address, on));
   }, []);
 
-  const toggle = (match: MemoryMatch, pid: number | null) => {
-    const { address } = match;
-    const id = lockId(address);
-    if (marks.get(address) === true) {
-      setMark(address, false);
-      SoundEngine.playSwitch(false);
-      frozenIds.current.delete(id);
-      void CommandApi.unfreezeValue(id).catch(() => undefined);
-      return;
-    }
-    if (pid === null) {
-      window.alert(NO_TARGET_ALERT);
-      return;
-    }
-    if (!isFreezable(match.data_type)) return;
-    setMark(address, true);
-    SoundEngine.playSwitch(true);
-    frozenIds.current.add(id);
-    const freeze = match.data_type === "Float" ? CommandApi.freezeValueFloat : CommandApi.freezeValueInt32;
-    freeze(id, pid, address, match.current_value).catch(() => {
-      frozenIds.current.delete(id);
-      setMark(address, false);
-    });
-  };
+  // Both stay the same functions until a mark changes, so rows whose mark is unchanged need no drawing.
+  const toggle = useCallback(
+    (match: MemoryMatch, pid: number | null) => {
+      const { address } = match;
+      const id = lockId(address);
+      if (marks.get(address) === true) {
+        setMark(address, false);
+        SoundEngine.playSwitch(false);
+        frozenIds.current.delete(id);
+        void CommandApi.unfreezeValue(id).catch(() => undefined);
+        return;
+      }
+      if (pid === null) {
+        window.alert(NO_TARGET_ALERT);
+        return;
+      }
+      if (!isFreezable(match.data_type)) return;
+      setMark(address, true);
+      SoundEngine.playSwitch(true);
+      frozenIds.current.add(id);
+      const freeze = match.data_type === "Float" ? CommandApi.freezeValueFloat : CommandApi.freezeValueInt32;
+      freeze(id, pid, address, match.current_value).catch(() => {
+        frozenIds.current.delete(id);
+        setMark(address, false);
+      });
+    },
+    [marks, setMark],
+  );
+  const isLocked = useCallback((address: number) => marks.get(address) === true, [marks]);
 
-  return { isLocked: (address) => marks.get(address) === true, toggle };
+  return { isLocked, toggle };
 }

@@ -1,5 +1,6 @@
 // The scan procedure that the workshop and the forge wizard share: hiss, bar, fixed pause, command.
 import { useCallback, useRef, useState } from "react";
+import { flushSync } from "react-dom";
 import { errorText } from "../../api/invokeCommand";
 import { useMountedRef } from "../../hooks/useMountedRef";
 import { wait } from "../../lib/wait";
@@ -13,7 +14,10 @@ export interface ScanSteps<T> {
   /** Percentage the bar is raised to as the command goes out. */
   raised: number;
   send: () => Promise<T>;
-  /** Takes the answer in, with the bar at 100 % and hidden; the scan stays busy until it settles. */
+  /**
+   * Takes the answer in, with the bar at 100 % and hidden; the scan stays busy until it settles.
+   * What it sets before its first await is drawn together with the bar's end before `run` goes on.
+   */
   onAnswer: (answer: T) => void | Promise<void>;
 }
 
@@ -58,9 +62,15 @@ export function useScanRun(): ScanRun {
           return;
         }
         if (!mounted.current) return;
-        setProgress(100);
-        setScanning(false);
-        await onAnswer(answer);
+        // Drawn in this task: left to React's scheduler, the drawing would wait behind the web
+        // view's next frame (a repaint of the running bar), which takes longer than the drawing.
+        let settled: void | Promise<void> = undefined;
+        flushSync(() => {
+          setProgress(100);
+          setScanning(false);
+          settled = onAnswer(answer);
+        });
+        await settled;
       } finally {
         busy.current = false;
       }
