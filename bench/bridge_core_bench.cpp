@@ -59,13 +59,18 @@ public:
 
 // The whole command: the request's text as the page sends it, through to the answer's text; a
 // match list it names is taken from `kept`.
-std::string run_command(const std::string& request, const pv::shell::KeptMatchLists& kept = {}) {
+std::string run_command(const std::string& request, pv::shell::KeptMatchLists& kept) {
     auto message = pv::shell::parse_invoke_message(request);
     if (!message) fail("unreadable request: " + message.error());
     if (!pv::shell::attach_kept_matches(*message, kept)) fail("the request names a list that is not kept");
     auto reply = std::make_shared<KeptReply>();
     pv::shell::handle_invoke(pv::lib::dispatch_command, std::move(*message), reply);
     return std::move(reply->text);
+}
+
+std::string run_command(const std::string& request) {
+    pv::shell::KeptMatchLists none;
+    return run_command(request, none);
 }
 
 std::string request_text(std::string_view name, const nlohmann::json& args) {

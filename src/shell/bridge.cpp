@@ -82,6 +82,7 @@ constexpr const char* bridge_script = R"js(
         answer = await post(write(true));
       } catch (error) {
         if (error !== KEPT_MATCHES_MISSING) throw error;
+        keptLists.delete(args.currentMatches);
         answer = await post(write(false));
       }
     }

@@ -96,13 +96,15 @@ void KeptMatchLists::keep(std::uint64_t id, std::string answer) {
     lists_.emplace_back(id, List{std::move(owner), list});
 }
 
-std::optional<KeptMatchLists::List> KeptMatchLists::find(std::uint64_t id) const {
+std::optional<KeptMatchLists::List> KeptMatchLists::find(std::uint64_t id) {
     const auto it = std::find_if(lists_.begin(), lists_.end(), [&](const auto& kept) { return kept.first == id; });
     if (it == lists_.end()) return std::nullopt;
-    return it->second;
+    // A list named again is likely named once more (a scan repeated on the same candidates).
+    std::rotate(it, it + 1, lists_.end());
+    return lists_.back().second;
 }
 
-bool attach_kept_matches(InvokeMessage& message, const KeptMatchLists& kept) {
+bool attach_kept_matches(InvokeMessage& message, KeptMatchLists& kept) {
     if (!message.current_matches_kept) return true;
     auto list = kept.find(*message.current_matches_kept);
     if (!list || message.body.is_bytes()) return false;

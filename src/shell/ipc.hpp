@@ -102,8 +102,9 @@ struct InvokeMessage {
 };
 
 // The match lists of the last few scan answers, as the page received them, so that a next scan
-// can name the list it narrows instead of sending it back. Holds at most `capacity` lists (the
-// oldest goes first), each as the answer's own text. Not for use from two threads at once.
+// can name the list it narrows instead of sending it back. Holds at most `capacity` lists, each as
+// the answer's own text; the one kept or named longest ago goes first. Not for use from two
+// threads at once.
 class KeptMatchLists {
 public:
     static constexpr std::size_t capacity = 4;
@@ -116,8 +117,9 @@ public:
     // Keeps under `id` the match list of `answer`: the answer itself when it is a list, else its
     // "matches" member. Keeps nothing when there is none in the plain form the core writes.
     void keep(std::uint64_t id, std::string answer);
-    // The list kept under `id`; none when it was never kept or has been dropped.
-    std::optional<List> find(std::uint64_t id) const;
+    // The list kept under `id`, which now counts as the newest; none when it was never kept or
+    // has been dropped.
+    std::optional<List> find(std::uint64_t id);
 
 private:
     std::deque<std::pair<std::uint64_t, List>> lists_;
@@ -125,7 +127,7 @@ private:
 
 // Puts the list kept under the message's "currentMatchesKept" into its arguments as
 // "currentMatches"; false, leaving the message as it was, when that list is not kept.
-bool attach_kept_matches(InvokeMessage& message, const KeptMatchLists& kept);
+bool attach_kept_matches(InvokeMessage& message, KeptMatchLists& kept);
 
 // Reads a bridge message; an error text when it is not one. A message in the plain form is read
 // without a tree of its arguments; the answer is always that of parse_invoke_message_tree.

@@ -106,14 +106,17 @@ TEST(KeptMatchLists, KeepsTheListOfAScanAnswerOrTheAnswerThatIsAList) {
     EXPECT_FALSE(kept.find(5));
 }
 
-TEST(KeptMatchLists, HoldsTheNewestFewAndANumberKeptAgainTakesTheNewList) {
+TEST(KeptMatchLists, HoldsTheLastFewKeptOrNamedAndANumberKeptAgainTakesTheNewList) {
     KeptMatchLists kept;
-    for (std::uint64_t id = 1; id <= KeptMatchLists::capacity + 1; ++id) kept.keep(id, scan_answer);
-    EXPECT_FALSE(kept.find(1));
-    for (std::uint64_t id = 2; id <= KeptMatchLists::capacity + 1; ++id) EXPECT_TRUE(kept.find(id)) << id;
+    for (std::uint64_t id = 1; id <= KeptMatchLists::capacity; ++id) kept.keep(id, scan_answer);
+    EXPECT_TRUE(kept.find(1));  // named: now the newest, so 2 goes first
+    kept.keep(100, scan_answer);
+    EXPECT_FALSE(kept.find(2));
+    for (std::uint64_t id : {std::uint64_t{1}, std::uint64_t{3}, std::uint64_t{4}, std::uint64_t{100}})
+        EXPECT_TRUE(kept.find(id)) << id;
     kept.keep(3, list_answer);
     EXPECT_EQ(kept.find(3)->text, list_answer);
-    EXPECT_TRUE(kept.find(2));
+    EXPECT_TRUE(kept.find(1));
 }
 
 TEST(KeptMatchLists, AttachPutsTheKeptListInPlaceOfTheArgument) {
