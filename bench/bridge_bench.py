@@ -14,6 +14,7 @@ Int32 1, so a scan for 1 answers 10,000 matches), and prints, best and median of
   alone, and the whole command from the request's text to the answer's text);
 - the workshop's own handling of a 10,000-candidate next scan pressed in the page: from the
   answer parsed to the candidate table and count written;
+- the web view's channel alone: a text of the next scan's size sent to the core and refused unread;
 - with --big-mib N (0 to skip), the first Int32 scan of an N MiB stand-in through the page as a
   share of the read limit of the same process.
 
@@ -68,6 +69,24 @@ const [name, cmd, args, runs, batch, done] = arguments;
   store[name] = answer;
   done({ roundTrips, floors, argsBytes: JSON.stringify(sent).length, answerBytes: text.length,
          kept: Array.isArray(answer.matches) ? answer.matches.length : null });
+})().catch((error) => done({ error: String(error) }));
+"""
+
+# Runs inside the page: the web view's channel alone, as the bridge uses it. A text of `bytes`
+# bytes goes to the core, which refuses it at its first byte (no command runs, a short refusal
+# comes back): what carrying the text one way costs, whatever the core does with it.
+CHANNEL = """
+const [bytes, runs, done] = arguments;
+(async () => {
+  const channel = window.webkit.messageHandlers.pistonveil;
+  const up = "x".repeat(bytes);
+  const upTimes = [];
+  for (let run = 0; run < runs; run++) {
+    const start = performance.now();
+    await channel.postMessage(up).catch(() => null);
+    upTimes.push(performance.now() - start);
+  }
+  done({ up: upTimes });
 })().catch((error) => done({ error: String(error) }));
 """
 
@@ -200,6 +219,7 @@ def main():
             ("list_frozen", "list_frozen_cmd", {}, 20),
         ]
         page_times = {name: page.measure(name, cmd, args, batch) for name, cmd, args, batch in cases}
+        channel = app.session.execute_async(CHANNEL, page_times["next_scan_10000"]["argsBytes"], runs, timeout=300)
         core = core_times(helper, pid, few, runs)
         handling, count, rows = page.workshop_handling(game_name, pid)
 
@@ -216,6 +236,8 @@ def main():
         if f"{name}.scan" in core:
             results[name]["scan"] = show("core: the scan alone", core[f"{name}.scan"])
         results[name]["core"] = show("core: the whole command, text to text", core[f"{name}.command"])
+    print(f"the web view's channel alone ({page_times['next_scan_10000']['argsBytes']:,} B to the core, refused unread)")
+    results["channel"] = show("in-page round trip", channel["up"])
     print(f"workshop next scan pressed in the page ({count}, {rows} rows drawn)")
     results["handling"] = show("answer parsed to table written", handling)
 
