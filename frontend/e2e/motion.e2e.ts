@@ -63,6 +63,29 @@ function animations(): Promise<Shown[]> {
   );
 }
 
+/**
+ * Waits until the running gears of the header and the library take their steps in one and the
+ * same frame, and the panel's gears (in `data-step-slot` 1) half a step from theirs.
+ */
+async function waitForGearTicks(on: Page): Promise<void> {
+  await on.waitForFunction(() => {
+    const step = 250;
+    const ticks = { left: new Set<number>(), panel: new Set<number>() };
+    for (const gear of document.querySelectorAll("svg[data-gear-color]")) {
+      for (const animation of gear.getAnimations()) {
+        if (animation.playState !== "running" || animation.startTime === null) continue;
+        // Its steps fall where the page's clock minus its start and delay is a multiple of a step.
+        const at = Number(animation.startTime) + Number(animation.effect!.getTiming().delay);
+        const tick = Math.round(((at % step) + step) % step) % step;
+        ticks[gear.closest("[data-step-slot='1']") ? "panel" : "left"].add(tick);
+      }
+    }
+    const [left] = [...ticks.left];
+    const [panel] = [...ticks.panel];
+    return ticks.left.size === 1 && ticks.panel.size === 1 && (left! - panel! + step) % step === step / 2;
+  });
+}
+
 async function setHidden(hidden: boolean): Promise<void> {
   await page.evaluate((value) => {
     Object.defineProperty(document, "hidden", { configurable: true, get: () => value });
@@ -91,6 +114,10 @@ describe("the page's animations", () => {
       expect(["opacity", "transform"]).toEqual(expect.arrayContaining(animation.properties));
       expect(animation.filter).toBe("none");
     }
+  });
+
+  it("gears near each other step in the same frames, the panel's half a step from the others", async () => {
+    await waitForGearTicks(page);
   });
 
   it("all stand still while the page is hidden and move again once it is shown", async () => {
@@ -164,12 +191,14 @@ describe("pieces scrolled out of sight", () => {
     }, to);
   }
 
-  it("a library's cover gears stand still and turn again once scrolled back", async () => {
+  it("a library's cover gears stand still and turn again, on the header's tick, once scrolled back", async () => {
     await waitForStates("running", "paused");
     await scrollList("bottom");
     await waitForStates("paused", "running");
+    await waitForGearTicks(listPage);
     await scrollList("top");
     await waitForStates("running", "paused");
+    await waitForGearTicks(listPage);
   });
 
   it("a counter's tubes below the fold stand still, their glows too, and flicker once scrolled to", async () => {
