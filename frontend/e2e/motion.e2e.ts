@@ -63,27 +63,32 @@ function animations(): Promise<Shown[]> {
   );
 }
 
+/** The pieces that keep their animations on their area's tick: gears, switches, tubes, covers' dots. */
+const TICKING = "svg[data-gear-color], [role='switch'], [data-part='tube'], [data-part='running-dot']";
+
 /**
- * Waits until the running gears of the header and the library take their steps in one and the
- * same frame, and the panel's gears (in `data-step-slot` 1) half a step from theirs.
+ * Waits until the running endless animations of the pieces of the header and the library take
+ * their steps in one and the same frame, and the panel's (in `data-step-slot` 1) half a step from
+ * theirs.
  */
-async function waitForGearTicks(on: Page): Promise<void> {
-  await on.waitForFunction(() => {
+async function waitForTicks(on: Page): Promise<void> {
+  await on.waitForFunction((ticking) => {
     const step = 250;
     const ticks = { left: new Set<number>(), panel: new Set<number>() };
-    for (const gear of document.querySelectorAll("svg[data-gear-color]")) {
-      for (const animation of gear.getAnimations()) {
-        if (animation.playState !== "running" || animation.startTime === null) continue;
-        // Its steps fall where the page's clock minus its start and delay is a multiple of a step.
-        const at = Number(animation.startTime) + Number(animation.effect!.getTiming().delay);
-        const tick = Math.round(((at % step) + step) % step) % step;
-        ticks[gear.closest("[data-step-slot='1']") ? "panel" : "left"].add(tick);
-      }
+    for (const animation of document.getAnimations()) {
+      if (!(animation instanceof CSSAnimation) || animation.playState !== "running") continue;
+      if (animation.startTime === null) continue;
+      const effect = animation.effect as KeyframeEffect;
+      if (!effect.target!.closest(ticking)) continue;
+      // Its steps fall where the page's clock minus its start and delay is a multiple of a step.
+      const at = Number(animation.startTime) + Number(effect.getTiming().delay);
+      const tick = Math.round(((at % step) + step) % step) % step;
+      ticks[effect.target!.closest("[data-step-slot='1']") ? "panel" : "left"].add(tick);
     }
     const [left] = [...ticks.left];
     const [panel] = [...ticks.panel];
     return ticks.left.size === 1 && ticks.panel.size === 1 && (left! - panel! + step) % step === step / 2;
-  });
+  }, TICKING);
 }
 
 async function setHidden(hidden: boolean): Promise<void> {
@@ -116,8 +121,19 @@ describe("the page's animations", () => {
     }
   });
 
-  it("gears near each other step in the same frames, the panel's half a step from the others", async () => {
-    await waitForGearTicks(page);
+  it("pieces near each other step in the same frames, the panel's half a step from the others", async () => {
+    await waitForTicks(page);
+  });
+
+  it("a lamp lit later steps on the panel's tick too", async () => {
+    // Lit again half a second later: its animations start anew, off the others' ticks at first.
+    await page.evaluate(async () => {
+      const filament = document.querySelector("[data-part='filament'].animate-nixie")!;
+      filament.classList.remove("animate-nixie");
+      await new Promise((done) => setTimeout(done, 510));
+      filament.classList.add("animate-nixie");
+    });
+    await waitForTicks(page);
   });
 
   it("all stand still while the page is hidden and move again once it is shown", async () => {
@@ -195,10 +211,10 @@ describe("pieces scrolled out of sight", () => {
     await waitForStates("running", "paused");
     await scrollList("bottom");
     await waitForStates("paused", "running");
-    await waitForGearTicks(listPage);
+    await waitForTicks(listPage);
     await scrollList("top");
     await waitForStates("running", "paused");
-    await waitForGearTicks(listPage);
+    await waitForTicks(listPage);
   });
 
   it("a counter's tubes below the fold stand still, their glows too, and flicker once scrolled to", async () => {

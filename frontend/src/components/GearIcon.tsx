@@ -1,7 +1,6 @@
 // A turning gear drawn as vector graphics, in brass, copper or steel.
-import { useEffect, useId, useRef } from "react";
+import { useId } from "react";
 import { useOffscreenPause } from "../hooks/useOffscreenPause";
-import { alignSteps } from "../lib/stepTicks";
 
 export type GearColor = "brass" | "copper" | "steel";
 
@@ -30,19 +29,9 @@ export function GearIcon({ size = 48, className = "", reverse = false, color = "
   const gradientId = `gear-body-${useId().replace(/:/g, "")}`;
   const palette = GEAR_PALETTES[color];
   const spin = reverse ? "animate-gear-reverse" : "animate-gear-slow";
-  // A gear scrolled out of sight stands still (the style sheet pauses it) and costs no repaints.
+  // A gear scrolled out of sight stands still (the style sheet pauses it) and costs no repaints;
+  // in sight it steps on its area's tick.
   const frame = useOffscreenPause<HTMLSpanElement>();
-  const picture = useRef<SVGSVGElement>(null);
-  useEffect(() => {
-    const svg = picture.current;
-    const outer = frame.current;
-    if (!svg || !outer) return;
-    alignSteps(svg);
-    // Back in sight it turns on from where it stood, off its area's tick: put it back on it.
-    const watch = new MutationObserver(() => alignSteps(svg));
-    watch.observe(outer, { attributes: true, attributeFilter: ["data-offscreen"] });
-    return () => watch.disconnect();
-  }, [frame]);
   // The drop shadow (0 2px 5px, 60 % black) is painted once beside the gear, below it, and does not
   // turn: only the picture itself is turned, which needs no filter on every frame.
   const edge = size * 0.46;
@@ -63,7 +52,6 @@ export function GearIcon({ size = 48, className = "", reverse = false, color = "
         width={size}
         height={size}
         viewBox="0 0 100 100"
-        ref={picture}
         className={`relative block ${spin}`}
         data-gear-color={color}
       >

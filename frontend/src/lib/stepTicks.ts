@@ -1,6 +1,6 @@
-// Puts a turning gear's steps on the tick of the part of the window it lies in.
+// Puts the steps of a piece's endless animations on the tick of the part of the window it lies in.
 
-/** One step of the gears' turns in ms: the style sheet's steps(120) in 30 s and steps(88) in 22 s. */
+/** One step in ms: the gears' steps(120) in 30 s and steps(88) in 22 s, the sampled curves' 4 a second. */
 export const STEP_MS = 250;
 
 /** How many ticks of each step the gears use (`data-step-slot` 0 and 1), evenly spread. */
@@ -25,24 +25,28 @@ export function slotOffset(element: Element): number {
 }
 
 /**
- * Puts `element`'s running animations on its area's tick once each has started (nothing where the
- * web view has no Web Animations; a paused one is left as it stands). The CPU painter repaints one
- * box around everything that changed in a frame, and each repaint also costs a good deal whatever
- * its size: gears near each other (the header's and the library's, down the window's left side)
- * step in the same frame, one narrow box, and gears far from them (the panel's) in another frame,
- * rather than all together in one box over most of the window.
+ * Puts the running endless CSS animations of `element` and its descendants on its area's tick
+ * once each has started (nothing where the web view has no Web Animations; a paused one is left
+ * as it stands, transitions too). The CPU painter repaints one box around everything that
+ * changed in a frame, and each repaint also costs a good deal whatever its size: pieces near each
+ * other (the header's and the library's gears, down the window's left side; the panel's gear and
+ * lamps) step in the same frame, and the two areas in different frames, rather than each piece
+ * on its own tick or all together in one box over most of the window.
  */
 export function alignSteps(element: Element): void {
-  if (typeof element.getAnimations !== "function") return;
-  for (const animation of element.getAnimations()) {
+  if (typeof element.getAnimations !== "function" || typeof CSSAnimation === "undefined") return;
+  for (const animation of element.getAnimations({ subtree: true })) {
+    if (!(animation instanceof CSSAnimation)) continue;
     animation.ready.then(
       () => {
         const effect = animation.effect;
         if (!effect || animation.playState !== "running" || animation.startTime === null) return;
-        const delay = Number(effect.getTiming().delay ?? 0);
+        const timing = effect.getTiming();
+        if (timing.iterations !== Infinity || Number(timing.duration) % STEP_MS !== 0) return;
+        const delay = Number(timing.delay ?? 0);
         effect.updateTiming({ delay: alignedDelay(Number(animation.startTime), delay, slotOffset(element)) });
       },
-      () => {}, // cancelled (the gear went away or its animation was replaced): nothing to align
+      () => {}, // cancelled (the piece went away or its animation was replaced): nothing to align
     );
   }
 }
