@@ -56,6 +56,34 @@ function animations(): Promise<Shown[]> {
   );
 }
 
+/** The pieces that keep their animations on their area's tick: gears, switches, tubes, covers' dots. */
+const TICKING = "svg[data-gear-color], [role='switch'], [data-part='tube'], [data-part='running-dot']";
+
+/**
+ * Waits until the running endless animations of the pieces of the header and the library take
+ * their steps in one and the same frame, and the panel's (in `data-step-slot` 1) half a step from
+ * theirs.
+ */
+async function waitForTicks(on: Page): Promise<void> {
+  await on.waitForFunction((ticking) => {
+    const step = 250;
+    const ticks = { left: new Set<number>(), panel: new Set<number>() };
+    for (const animation of document.getAnimations()) {
+      if (!(animation instanceof CSSAnimation) || animation.playState !== "running") continue;
+      if (animation.startTime === null) continue;
+      const effect = animation.effect as KeyframeEffect;
+      if (!effect.target!.closest(ticking)) continue;
+      // Its steps fall where the page's clock minus its start and delay is a multiple of a step.
+      const at = Number(animation.startTime) + Number(effect.getTiming().delay);
+      const tick = Math.round(((at % step) + step) % step) % step;
+      ticks[effect.target!.closest("[data-step-slot='1']") ? "panel" : "left"].add(tick);
+    }
+    const [left] = [...ticks.left];
+    const [panel] = [...ticks.panel];
+    return ticks.left.size === 1 && ticks.panel.size === 1 && (left! - panel! + step) % step === step / 2;
+  }, TICKING);
+}
+
 async function setHidden(hidden: boolean): Promise<void> {
   await page.evaluate((value) => {
     Object.defineProperty(document, "hidden", { configurable: true, get: () => value });
@@ -84,6 +112,21 @@ describe("the page's animations", () => {
       expect(["opacity", "transform"]).toEqual(expect.arrayContaining(animation.properties));
       expect(animation.filter).toBe("none");
     }
+  });
+
+  it("pieces near each other step in the same frames, the panel's half a step from the others", async () => {
+    await waitForTicks(page);
+  });
+
+  it("a lamp lit later steps on the panel's tick too", async () => {
+    // Lit again half a second later: its animations start anew, off the others' ticks at first.
+    await page.evaluate(async () => {
+      const filament = document.querySelector("[data-part='filament'].animate-nixie")!;
+      filament.classList.remove("animate-nixie");
+      await new Promise((done) => setTimeout(done, 510));
+      filament.classList.add("animate-nixie");
+    });
+    await waitForTicks(page);
   });
 
   it("all stand still while the page is hidden and move again once it is shown", async () => {
@@ -157,12 +200,14 @@ describe("pieces scrolled out of sight", () => {
     }, to);
   }
 
-  it("a library's cover gears stand still and turn again once scrolled back", async () => {
+  it("a library's cover gears stand still and turn again, on the header's tick, once scrolled back", async () => {
     await waitForStates("running", "paused");
     await scrollList("bottom");
     await waitForStates("paused", "running");
+    await waitForTicks(listPage);
     await scrollList("top");
     await waitForStates("running", "paused");
+    await waitForTicks(listPage);
   });
 
   it("a counter's tubes below the fold stand still, their glows too, and flicker once scrolled to", async () => {

@@ -6,7 +6,8 @@ import { writeFileSync } from "node:fs";
 import { dirname, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
-const SAMPLES_PER_SECOND = 6;
+// As often as the gears step (the style sheet's steps(120) in 30 s): 4 repaints a second at most.
+const SAMPLES_PER_SECOND = 4;
 
 /** The CSS cubic-bézier easing through (x1, y1) and (x2, y2). */
 function cubicBezier(x1, y1, x2, y2) {
@@ -36,18 +37,23 @@ function valueAt(keyframes, ease, offset) {
   return keyframes[keyframes.length - 1][1];
 }
 
-/** Keyframes of one property, a keyframe only where the rounded sample changes. */
+/**
+ * Keyframes of one property, a keyframe only where the rounded sample changes. Each held step
+ * shows the curve at the middle of its time, so a dip shorter than a step (the flicker's, 240 ms
+ * long) still shows.
+ */
 function sampled(name, seconds, property, valueOf) {
   const count = Math.round(seconds * SAMPLES_PER_SECOND);
+  const at = (k) => Math.round(valueOf((k + 0.5) / count) * 100) / 100;
   const frames = [];
   let last;
   for (let k = 0; k < count; k++) {
-    const value = Math.round(valueOf(k / count) * 100) / 100;
+    const value = at(k);
     if (value === last) continue;
     last = value;
     frames.push(`  ${+((k / count) * 100).toFixed(3)}% {\n    ${property}: ${value};\n  }`);
   }
-  frames.push(`  100% {\n    ${property}: ${Math.round(valueOf(0) * 100) / 100};\n  }`);
+  frames.push(`  100% {\n    ${property}: ${at(0)};\n  }`);
   return `@keyframes ${name} {\n${frames.join("\n")}\n}\n`;
 }
 

@@ -1,5 +1,5 @@
 // A turning gear drawn as vector graphics, in brass, copper or steel.
-import { useId, useState } from "react";
+import { useId } from "react";
 import { useOffscreenPause } from "../hooks/useOffscreenPause";
 
 export type GearColor = "brass" | "copper" | "steel";
@@ -17,17 +17,6 @@ export const GEAR_PALETTES: Record<GearColor, Palette> = {
   steel: { outer: "#6b7280", inner: "#374151", teeth: "#9ca3af", hub: "#1f2937" },
 };
 
-/** Length of one turn in ms, forwards and in reverse (the style sheet's gear animations). */
-const TURN_MS = { forward: 30_000, reverse: 22_000 };
-
-/**
- * The negative delay that puts a turn started at `nowMs` (page time) where it would be had it
- * started at page time 0: every gear then takes its steps in the same frames, one repaint for all.
- */
-export function alignedTurnDelay(nowMs: number, turnMs: number): string {
-  return `${-Math.round(nowMs % turnMs)}ms`;
-}
-
 interface Props {
   size?: number;
   className?: string;
@@ -40,10 +29,8 @@ export function GearIcon({ size = 48, className = "", reverse = false, color = "
   const gradientId = `gear-body-${useId().replace(/:/g, "")}`;
   const palette = GEAR_PALETTES[color];
   const spin = reverse ? "animate-gear-reverse" : "animate-gear-slow";
-  const [delay] = useState(() =>
-    alignedTurnDelay(performance.now(), reverse ? TURN_MS.reverse : TURN_MS.forward),
-  );
-  // A gear scrolled out of sight stands still (the style sheet pauses it) and costs no repaints.
+  // A gear scrolled out of sight stands still (the style sheet pauses it) and costs no repaints;
+  // in sight it steps on its area's tick.
   const frame = useOffscreenPause<HTMLSpanElement>();
   // The drop shadow (0 2px 5px, 60 % black) is painted once beside the gear, below it, and does not
   // turn: only the picture itself is turned, which needs no filter on every frame.
@@ -66,7 +53,6 @@ export function GearIcon({ size = 48, className = "", reverse = false, color = "
         height={size}
         viewBox="0 0 100 100"
         className={`relative block ${spin}`}
-        style={{ animationDelay: delay }}
         data-gear-color={color}
       >
         <defs>

@@ -22,7 +22,8 @@ const plateButton =
 export function TrainerPanel({ trainer, process, onReset, onDelete, onForge, ...handlers }: Props) {
   const cheats = cheatsOf(trainer);
   return (
-    <div className="h-full min-w-0 flex-1 overflow-y-auto p-6">
+    // Its gear steps half a step apart from the header's and the library's, far from it.
+    <div data-step-slot="1" className="h-full min-w-0 flex-1 overflow-y-auto p-6">
       <header className="brass-plate relative overflow-hidden rounded-xl p-6">
         <div className="pointer-events-none absolute -top-10 -right-10 opacity-20">
           <GearIcon size={160} />
