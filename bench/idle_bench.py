@@ -176,6 +176,8 @@ def main():
     args = parser.parse_args()
     if not os.access(args.program, os.X_OK):
         sys.exit(f"idle_bench: no program at {args.program} (build it with the release preset)")
+    # The harness's pictures and logs go beside the builds, not into the working tree.
+    os.environ.setdefault("PV_E2E_OUT", os.path.join(SOURCE, "build", "bench-out"))
 
     rows = []
     with pvdriver.Harness(program=args.program) as app:
