@@ -16,9 +16,6 @@ namespace pv::shell {
 namespace {
 
 constexpr const char* handler_name = "pistonveil";
-// A scan answers at most 30,000 matches (a wizard's first scan), about 3 MiB; anything larger is
-// not kept.
-constexpr std::size_t max_kept_answer_bytes = std::size_t{16} << 20;
 
 // Runs in every page before the page's own scripts. The message goes out as its JSON text (the
 // channel carries no byte buffers: they arrive as empty objects). The reply of the message
@@ -146,7 +143,7 @@ private:
         reply_ = nullptr;
         context_ = nullptr;
         const std::size_t size = text.size();
-        if (kept_ != nullptr && !is_error && size <= max_kept_answer_bytes) kept_->keep(keep_as_, std::move(text));
+        if (kept_ != nullptr && !is_error) kept_->keep(keep_as_, std::move(text));
         std::string().swap(text);
         give_back_memory_after(size);
     }

@@ -80,6 +80,7 @@ void InvokeReply::send(Result<std::string> answer) {
 }
 
 void KeptMatchLists::keep(std::uint64_t id, std::string answer) {
+    if (answer.size() > max_answer_bytes) return;
     auto owner = std::make_shared<const std::string>(std::move(answer));
     std::string_view list;
     const std::string_view text = *owner;

@@ -108,6 +108,9 @@ struct InvokeMessage {
 class KeptMatchLists {
 public:
     static constexpr std::size_t capacity = 4;
+    // A scan answers at most 30,000 matches (a wizard's first scan), about 3 MiB; a larger answer
+    // is not kept.
+    static constexpr std::size_t max_answer_bytes = std::size_t{16} << 20;
 
     struct List {
         std::shared_ptr<const std::string> owner;
@@ -115,7 +118,8 @@ public:
     };
 
     // Keeps under `id` the match list of `answer`: the answer itself when it is a list, else its
-    // "matches" member. Keeps nothing when there is none in the plain form the core writes.
+    // "matches" member. Keeps nothing when there is none in the plain form the core writes, or
+    // when the answer is longer than max_answer_bytes.
     void keep(std::uint64_t id, std::string answer);
     // The list kept under `id`, which now counts as the newest; none when it was never kept or
     // has been dropped.

@@ -97,6 +97,9 @@ TEST(KeptMatchLists, KeepsTheListOfAScanAnswerOrTheAnswerThatIsAList) {
     kept.keep(2, list_answer);
     kept.keep(3, R"({"ok":true})");
     kept.keep(4, "not json");
+    std::string too_long = list_answer;
+    too_long.insert(1, KeptMatchLists::max_answer_bytes, ' ');
+    kept.keep(5, too_long);
     ASSERT_TRUE(kept.find(1));
     EXPECT_EQ(kept.find(1)->text, R"([{"address":4096,"prev_value":1.0,"current_value":1.0,"data_type":"Int32"}])");
     ASSERT_TRUE(kept.find(2));
@@ -104,6 +107,7 @@ TEST(KeptMatchLists, KeepsTheListOfAScanAnswerOrTheAnswerThatIsAList) {
     EXPECT_FALSE(kept.find(3));
     EXPECT_FALSE(kept.find(4));
     EXPECT_FALSE(kept.find(5));
+    EXPECT_FALSE(kept.find(6));
 }
 
 TEST(KeptMatchLists, HoldsTheLastFewKeptOrNamedAndANumberKeptAgainTakesTheNewList) {
