@@ -120,6 +120,24 @@ Next next_item(std::string_view text, std::size_t& at, char close) {
     return Next::item;
 }
 
+// Reads the items of the array or object whose opening bracket is at `at`, through its `close`,
+// leaving `at` past it: `read_item(at)` reads one item starting at `at` and leaves `at` at its end.
+// False as soon as an item fails or what follows one is neither a comma nor `close`.
+template <typename ReadItem>
+bool read_items(std::string_view text, std::size_t& at, char close, ReadItem read_item) {
+    at = skip_blanks(text, at + 1);
+    if (at < text.size() && text[at] == close) {
+        ++at;
+        return true;
+    }
+    while (true) {
+        if (!read_item(at)) return false;
+        const Next next = next_item(text, at, close);
+        if (next == Next::invalid) return false;
+        if (next == Next::closed) return true;
+    }
+}
+
 std::optional<std::size_t> value_end(std::string_view text, std::size_t at, int depth) {
     if (at >= text.size()) return std::nullopt;
     const char c = text[at];
@@ -134,17 +152,15 @@ std::optional<std::size_t> value_end(std::string_view text, std::size_t at, int 
     if (c != '[' && c != '{') return std::nullopt;
     if (depth >= max_depth) return std::nullopt;
     const char close = c == '[' ? ']' : '}';
-    at = skip_blanks(text, at + 1);
-    if (at < text.size() && text[at] == close) return at + 1;
-    while (true) {
-        if (close == '}' && !member_key(text, at)) return std::nullopt;
-        auto end = value_end(text, at, depth + 1);
-        if (!end) return std::nullopt;
-        at = *end;
-        const Next next = next_item(text, at, close);
-        if (next == Next::invalid) return std::nullopt;
-        if (next == Next::closed) return at;
-    }
+    const bool read = read_items(text, at, close, [&](std::size_t& item) {
+        if (close == '}' && !member_key(text, item)) return false;
+        auto end = value_end(text, item, depth + 1);
+        if (!end) return false;
+        item = *end;
+        return true;
+    });
+    if (!read) return std::nullopt;
+    return at;
 }
 
 // The number at `at` as the full reader gives it as a 64-bit float.
@@ -181,44 +197,41 @@ std::optional<std::uint64_t> unsigned_value(std::string_view text, std::size_t& 
 
 std::optional<MemoryMatch> plain_match(std::string_view text, std::size_t& at) {
     if (at >= text.size() || text[at] != '{') return std::nullopt;
-    at = skip_blanks(text, at + 1);
     MemoryMatch match;
     unsigned seen = 0;
-    while (true) {
-        auto key = member_key(text, at);
-        if (!key) return std::nullopt;
+    const bool read = read_items(text, at, '}', [&](std::size_t& item) {
+        auto key = member_key(text, item);
+        if (!key) return false;
         unsigned bit = 0;
         if (*key == "address") {
             bit = 1;
-            auto address = unsigned_value(text, at);
-            if (!address) return std::nullopt;
+            auto address = unsigned_value(text, item);
+            if (!address) return false;
             match.address = *address;
         } else if (*key == "prev_value" || *key == "current_value") {
             bit = *key == "prev_value" ? 2 : 4;
-            auto value = number_value(text, at);
-            if (!value) return std::nullopt;
+            auto value = number_value(text, item);
+            if (!value) return false;
             (bit == 2 ? match.prev_value : match.current_value) = *value;
         } else if (*key == "data_type") {
             bit = 8;
-            auto end = string_end(text, at);
-            if (!end) return std::nullopt;
-            const std::string_view name = text.substr(at + 1, *end - at - 2);
+            auto end = string_end(text, item);
+            if (!end) return false;
+            const std::string_view name = text.substr(item + 1, *end - item - 2);
             const auto& names = detail::Enum<DataType>::names;
             std::size_t i = 0;
             while (i < names.size() && names[i] != name) ++i;
-            if (i == names.size()) return std::nullopt;
+            if (i == names.size()) return false;
             match.data_type = static_cast<DataType>(i);
-            at = *end;
+            item = *end;
         } else {
-            return std::nullopt;
+            return false;
         }
-        if ((seen & bit) != 0) return std::nullopt;
+        if ((seen & bit) != 0) return false;
         seen |= bit;
-        const Next next = next_item(text, at, '}');
-        if (next == Next::invalid) return std::nullopt;
-        if (next == Next::closed) break;
-    }
-    if (seen != 15) return std::nullopt;
+        return true;
+    });
+    if (!read || seen != 15) return std::nullopt;
     return match;
 }
 
@@ -230,23 +243,16 @@ std::optional<std::vector<std::pair<std::string_view, std::string_view>>> plain_
     std::size_t at = skip_blanks(text, 0);
     if (at >= text.size() || text[at] != '{') return std::nullopt;
     std::vector<std::pair<std::string_view, std::string_view>> members;
-    at = skip_blanks(text, at + 1);
-    if (at < text.size() && text[at] == '}') {
-        ++at;
-    } else {
-        while (true) {
-            auto key = member_key(text, at);
-            if (!key) return std::nullopt;
-            auto end = value_end(text, at, 1);
-            if (!end) return std::nullopt;
-            members.emplace_back(*key, text.substr(at, *end - at));
-            at = *end;
-            const Next next = next_item(text, at, '}');
-            if (next == Next::invalid) return std::nullopt;
-            if (next == Next::closed) break;
-        }
-    }
-    if (skip_blanks(text, at) != text.size()) return std::nullopt;
+    const bool read = read_items(text, at, '}', [&](std::size_t& item) {
+        auto key = member_key(text, item);
+        if (!key) return false;
+        auto end = value_end(text, item, 1);
+        if (!end) return false;
+        members.emplace_back(*key, text.substr(item, *end - item));
+        item = *end;
+        return true;
+    });
+    if (!read || skip_blanks(text, at) != text.size()) return std::nullopt;
     return members;
 }
 
@@ -263,20 +269,13 @@ std::optional<std::vector<MemoryMatch>> read_plain_memory_matches(std::string_vi
     std::vector<MemoryMatch> matches;
     // One match is written in about 80 bytes; the list is never longer than the text allows.
     matches.reserve(text.size() / 64);
-    at = skip_blanks(text, at + 1);
-    if (at < text.size() && text[at] == ']') {
-        ++at;
-    } else {
-        while (true) {
-            auto match = plain_match(text, at);
-            if (!match) return std::nullopt;
-            matches.push_back(*match);
-            const Next next = next_item(text, at, ']');
-            if (next == Next::invalid) return std::nullopt;
-            if (next == Next::closed) break;
-        }
-    }
-    if (skip_blanks(text, at) != text.size()) return std::nullopt;
+    const bool read = read_items(text, at, ']', [&](std::size_t& item) {
+        auto match = plain_match(text, item);
+        if (!match) return false;
+        matches.push_back(*match);
+        return true;
+    });
+    if (!read || skip_blanks(text, at) != text.size()) return std::nullopt;
     return matches;
 }
 
