@@ -231,6 +231,16 @@ class Harness:
 
     # -- start and stop ------------------------------------------------------------------------
 
+    @classmethod
+    def started_for(cls, test, **options):
+        """A harness started for `test` (a unittest.TestCase), its page loaded; it is torn down
+        when the test ends, however it ends."""
+        app = cls(**options)
+        test.addCleanup(app.stop)
+        app.start()
+        app.wait_for_page()
+        return app
+
     def __enter__(self):
         try:
             self.start()

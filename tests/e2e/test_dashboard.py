@@ -53,10 +53,7 @@ class Dashboard(unittest.TestCase):
     def setUp(self):
         self.game = StandInGame(GAME).__enter__()
         self.addCleanup(self.game.__exit__, None, None, None)
-        self.app = Harness()
-        self.app.start()
-        self.addCleanup(self.app.stop)
-        self.app.wait_for_page()
+        self.app = Harness.started_for(self)
         # The page stores its first library once it has drawn; writing ours before that would
         # be overwritten by it.
         wait_until(lambda: self.app.session.execute(

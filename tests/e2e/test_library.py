@@ -16,10 +16,7 @@ DROPPED = "1 entry of the stored game library could not be read and was dropped;
 
 class Library(unittest.TestCase):
     def setUp(self):
-        self.app = Harness()
-        self.app.start()
-        self.addCleanup(self.app.stop)
-        self.app.wait_for_page()
+        self.app = Harness.started_for(self)
         self.session = self.app.session
 
     # -- the page --------------------------------------------------------------------------------

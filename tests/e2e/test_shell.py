@@ -13,10 +13,7 @@ from pvdriver import WINDOW_TITLE, Display, Harness, output_folder, wait_until
 
 class RunningProgram(unittest.TestCase):
     def setUp(self):
-        self.app = Harness()
-        self.app.start()
-        self.addCleanup(self.app.stop)
-        self.app.wait_for_page()
+        self.app = Harness.started_for(self)
 
     def test_opens_its_window_centred_with_its_title_and_size(self):
         self.assertEqual(self.app.window_title(), WINDOW_TITLE)

@@ -19,10 +19,7 @@ class WorkshopAndWizard(unittest.TestCase):
     def setUp(self):
         self.game = StandInGame(GAME_NAME).__enter__()
         self.addCleanup(self.game.__exit__, None, None, None)
-        self.app = Harness()
-        self.app.start()
-        self.addCleanup(self.app.stop)
-        self.app.wait_for_page()
+        self.app = Harness.started_for(self)
         self.session = self.app.session
 
     # -- the page --------------------------------------------------------------------------------
