@@ -136,7 +136,7 @@ records::CheatItem build_cheat_item(const EntryState& entry, std::size_t number)
     item.category = category_of(entry.description_text);
     item.cheat_type = cheat_type_of(entry.value_type_text);
     item.is_enabled = false;
-    item.aob = find_script_aob(entry.script_text);
+    if (const std::optional<PatternScan> scan = find_pattern_scan(entry.script_text)) item.aob = scan->aob;
     if (entry.value_type_text.find(auto_assembler_word) != std::string::npos && item.aob) {
         item.patch_enable = nop_patch_for_pattern(*item.aob);
     }
