@@ -6,6 +6,9 @@
 
 namespace pv::import {
 
+// The directive that starts a Lua block, as `without_comments` keeps it (in any case).
+inline constexpr std::string_view lua_block_start = "{$lua";
+
 // `script` with its comments taken out. Assembler text: the rest of a line from "//", and
 // "/* ... */", "{ ... }" and "(* ... *)" blocks; an unclosed block runs to the end, "(*)" is no
 // comment, and a quoted string on one line hides the marks inside it. Lua text, from "{$lua}"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <span>
 #include <string>
 
 namespace pv::import {
@@ -13,10 +14,12 @@ struct AobCase {
     std::optional<std::string> aob;
 };
 
-std::optional<std::string> find_script_aob(const char* script) {
-    const std::optional<PatternScan> scan = find_pattern_scan(script);
-    if (!scan) return std::nullopt;
-    return scan->aob;
+void expect_aobs(std::span<const AobCase> cases) {
+    for (const AobCase& c : cases) {
+        SCOPED_TRACE(c.script);
+        const std::optional<PatternScan> scan = find_pattern_scan(c.script);
+        EXPECT_EQ(scan ? std::optional<std::string>(scan->aob) : std::nullopt, c.aob);
+    }
 }
 
 TEST(FindScriptAob, TakesTheByteListOfTheFirstCallThatHasOne) {
@@ -50,10 +53,7 @@ TEST(FindScriptAob, TakesTheByteListOfTheFirstCallThatHasOne) {
         {"alloc(newmem,$1000)\nnewmem:\n  jmp return", std::nullopt},
         {"", std::nullopt},
     };
-    for (const AobCase& c : cases) {
-        SCOPED_TRACE(c.script);
-        EXPECT_EQ(find_script_aob(c.script), c.aob);
-    }
+    expect_aobs(cases);
 }
 
 TEST(FindScriptAob, ALoneNumberIsNoByteList) {
@@ -71,10 +71,7 @@ TEST(FindScriptAob, ALoneNumberIsNoByteList) {
         {"aobscan(x, 9 90)", std::nullopt},
         {"aobscan(x, 9 90 91)", "9 90 91"},
     };
-    for (const AobCase& c : cases) {
-        SCOPED_TRACE(c.script);
-        EXPECT_EQ(find_script_aob(c.script), c.aob);
-    }
+    expect_aobs(cases);
 }
 
 TEST(FindScriptAob, CallsInsideCommentsAreNotRead) {
@@ -102,10 +99,7 @@ TEST(FindScriptAob, CallsInsideCommentsAreNotRead) {
         {"db \"{\"\naobscan(x, 96 97)", "96 97"},
         {"unregistersymbol(*)\naobscan(x, 97 97)", "97 97"},
     };
-    for (const AobCase& c : cases) {
-        SCOPED_TRACE(c.script);
-        EXPECT_EQ(find_script_aob(c.script), c.aob);
-    }
+    expect_aobs(cases);
 }
 
 TEST(FindScriptAob, LuaBlocksHaveLuaComments) {
@@ -120,10 +114,7 @@ TEST(FindScriptAob, LuaBlocksHaveLuaComments) {
         // After the block, braces are comments again.
         {"{$lua}\n{$asm}\n{ aobscan(old, 90 90) }\naobscan(live, 93 93)", "93 93"},
     };
-    for (const AobCase& c : cases) {
-        SCOPED_TRACE(c.script);
-        EXPECT_EQ(find_script_aob(c.script), c.aob);
-    }
+    expect_aobs(cases);
 }
 
 TEST(FindScriptAob, HalfByteWildcardsGiveNoPattern) {
@@ -135,10 +126,7 @@ TEST(FindScriptAob, HalfByteWildcardsGiveNoPattern) {
         // The first call's pattern is the cheat's; a later one is no stand-in.
         {"aobscan(x, 48 5?)\naobscan(y, 90 90)", std::nullopt},
     };
-    for (const AobCase& c : cases) {
-        SCOPED_TRACE(c.script);
-        EXPECT_EQ(find_script_aob(c.script), c.aob);
-    }
+    expect_aobs(cases);
 }
 
 TEST(FindPatternScan, NamesTheSymbolTheCallDefines) {
@@ -172,10 +160,7 @@ TEST(FindScriptAob, WritesPatternsTheEngineCannotReadInItsForm) {
         {"aobscan(x, F30F1)", "F30F1"},
         {"aobscan(x, 48 8B5 90)", "48 8B5 90"},
     };
-    for (const AobCase& c : cases) {
-        SCOPED_TRACE(c.script);
-        EXPECT_EQ(find_script_aob(c.script), c.aob);
-    }
+    expect_aobs(cases);
 }
 
 } // namespace
