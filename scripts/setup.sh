@@ -13,7 +13,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # core libraries
   nlohmann-json3-dev libtbb-dev libicu-dev libexpat1-dev libcurl4-openssl-dev
-  libzydis-dev libbrotli-dev brotli libspdlog-dev libfmt-dev
+  libbrotli-dev brotli libspdlog-dev libfmt-dev
   # window and web view
   libgtk-3-dev libwebkit2gtk-4.1-dev
   # GUI and browser tests

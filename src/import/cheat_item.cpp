@@ -1,7 +1,7 @@
 #include "import/cheat_item.hpp"
 
-#include "import/nop_patch.hpp"
 #include "import/script_aob.hpp"
+#include "import/script_patch.hpp"
 
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
@@ -136,9 +136,10 @@ records::CheatItem build_cheat_item(const EntryState& entry, std::size_t number)
     item.category = category_of(entry.description_text);
     item.cheat_type = cheat_type_of(entry.value_type_text);
     item.is_enabled = false;
-    item.aob = find_script_aob(entry.script_text);
-    if (entry.value_type_text.find(auto_assembler_word) != std::string::npos && item.aob) {
-        item.patch_enable = nop_patch_for_pattern(*item.aob);
+    const std::optional<PatternScan> scan = find_pattern_scan(entry.script_text);
+    if (scan) item.aob = scan->aob;
+    if (scan && entry.value_type_text.find(auto_assembler_word) != std::string::npos) {
+        item.patch_enable = enable_patch(entry.script_text, *scan);
     }
     if (!entry.offsets.empty()) {
         item.pointer_offsets = std::vector<std::uint64_t>(entry.offsets.rbegin(), entry.offsets.rend());

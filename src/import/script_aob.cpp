@@ -1,5 +1,6 @@
 #include "import/script_aob.hpp"
 
+#include "import/script_text.hpp"
 #include "memory/aob.hpp"
 
 #include <unicode/regex.h>
@@ -7,6 +8,8 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -16,12 +19,24 @@ namespace pv::import {
 namespace {
 
 // Where a pattern-scan call begins; its arguments are split by hand so that calls with a module
-// name or a start and stop address in front of the bytes are found too.
-constexpr char16_t call_head_expression[] = u"(?i)aobscan(?:module|region)?\\s*\\(";
+// name or a start and stop address in front of the bytes are found too. Group 1 tells the kind.
+constexpr char16_t call_head_expression[] = u"(?i)aobscan(module|region)?\\s*\\(";
+
+// aobscanregion(name, start, stop, bytes): the index of its byte-list argument.
+constexpr std::size_t region_bytes_argument = 3;
 
 bool is_hex_digit(UChar32 c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
-bool is_wildcard_char(UChar32 c) { return c == '?' || c == '*'; }
+// The characters a byte list spells its wildcards with.
+bool is_wildcard_char(UChar32 c) { return c == '?' || c == '*' || c == 'x' || c == 'X'; }
+
+bool is_wildcard_token(std::string_view token) {
+    return std::all_of(token.begin(), token.end(), [](char c) { return is_wildcard_char(static_cast<unsigned char>(c)); });
+}
+
+bool is_hex_token(std::string_view token) {
+    return std::all_of(token.begin(), token.end(), [](char c) { return is_hex_digit(static_cast<unsigned char>(c)); });
+}
 
 // The text split at runs of Unicode white space; bad UTF-8 bytes count as U+FFFD, not as space.
 std::vector<std::string_view> split_at_white_space(std::string_view text) {
@@ -48,50 +63,52 @@ std::vector<std::string_view> split_at_white_space(std::string_view text) {
     return tokens;
 }
 
-// The byte pairs and "??" wildcards that a run-together or star-wildcard token stands for; none
-// when the token holds an odd run of digits beside other characters or an unknown wildcard run.
-std::optional<std::string> engine_tokens(std::string_view token) {
-    std::string out;
-    std::size_t index = 0;
-    while (index < token.size()) {
-        const bool hex = is_hex_digit(static_cast<unsigned char>(token[index]));
-        if (!hex && !is_wildcard_char(static_cast<unsigned char>(token[index]))) return std::nullopt;
-        std::size_t end = index;
-        while (end < token.size() && (hex ? is_hex_digit(static_cast<unsigned char>(token[end]))
-                                          : is_wildcard_char(static_cast<unsigned char>(token[end])))) {
-            ++end;
-        }
-        const std::string_view run = token.substr(index, end - index);
-        if (!out.empty()) out.push_back(' ');
-        if (!hex) {
-            if (run != "?" && run != "??" && run != "*" && run != "**") return std::nullopt;
-            out.append("??");
-        } else if (run.size() % 2 == 0) {
-            for (std::size_t pair = 0; pair < run.size(); pair += 2) {
-                if (pair > 0) out.push_back(' ');
-                out.append(run.substr(pair, 2));
-            }
-        } else if (run.size() == token.size()) {
-            out.append(run);
-        } else {
-            return std::nullopt;
-        }
-        index = end;
+// How a token of a byte list reads in the engine's form.
+enum class TokenReading { Bytes, HalfByteWildcard, Unreadable };
+
+// Appends the engine's tokens for `token` to `out`: a wildcard token stays one "??", a byte of
+// one or two digits stays as written, and any longer token is read as bytes written together,
+// each character half a byte.
+TokenReading append_engine_tokens(std::string_view token, std::string& out) {
+    if (is_wildcard_token(token)) {
+        out.append("??");
+        return TokenReading::Bytes;
     }
-    return out;
+    if (token.size() <= 2 && is_hex_token(token)) {
+        out.append(token);
+        return TokenReading::Bytes;
+    }
+    for (std::size_t pair = 0; pair + 1 < token.size(); pair += 2) {
+        const std::string_view halves = token.substr(pair, 2);
+        if (pair > 0) out.push_back(' ');
+        if (is_hex_token(halves)) {
+            out.append(halves);
+        } else if (is_wildcard_token(halves)) {
+            out.append("??");
+        } else if (is_hex_token(halves.substr(0, 1)) || is_hex_token(halves.substr(1))) {
+            return TokenReading::HalfByteWildcard;
+        } else {
+            return TokenReading::Unreadable;
+        }
+    }
+    return token.size() % 2 == 0 ? TokenReading::Bytes : TokenReading::Unreadable;
 }
 
-// `found` itself when the engine reads it, else its rewritten form when the engine reads that.
-std::string engine_form(std::string found) {
+// `found` itself when the engine reads it, else its rewritten form when the engine reads that,
+// else `found` as it stands; none when it holds a half-byte wildcard.
+std::optional<std::string> engine_form(std::string found) {
     if (memory::parse_aob_pattern(found)) return found;
     std::string rewritten;
+    bool readable = true;
     for (std::string_view token : split_at_white_space(found)) {
-        const std::optional<std::string> pieces = engine_tokens(token);
-        if (!pieces) return found;
         if (!rewritten.empty()) rewritten.push_back(' ');
-        rewritten.append(*pieces);
+        switch (append_engine_tokens(token, rewritten)) {
+        case TokenReading::Bytes: break;
+        case TokenReading::HalfByteWildcard: return std::nullopt;
+        case TokenReading::Unreadable: readable = false; break;
+        }
     }
-    if (!memory::parse_aob_pattern(rewritten)) return found;
+    if (!readable || !memory::parse_aob_pattern(rewritten)) return found;
     return rewritten;
 }
 
@@ -107,8 +124,8 @@ const icu::RegexPattern* call_head_pattern() {
 }
 
 // Whether text[start, end) is a byte list: hexadecimal digits, wildcards and white space only,
-// holding at least two byte tokens (a pair of digits, or a "?", "??", "*" or "**" wildcard), so
-// that a lone number such as a call's result index is none. White space alone stays a byte list
+// holding at least two byte tokens (a pair of digits, or a run of wildcard characters), so that
+// a lone number such as a call's result index is none. White space alone stays a byte list
 // without bytes: the call names its pattern empty.
 bool is_byte_list(const icu::UnicodeString& text, int32_t start, int32_t end) {
     if (start >= end) return false;
@@ -137,34 +154,6 @@ bool is_byte_list(const icu::UnicodeString& text, int32_t start, int32_t end) {
     return blank || tokens >= 2;
 }
 
-// The script with its comments taken out, each replaced by one blank: the rest of a line from
-// "//", and "{ ... }" and "(* ... *)" blocks (an unclosed block runs to the end). Calls inside
-// comments are switched off and are not read.
-icu::UnicodeString without_comments(const icu::UnicodeString& script) {
-    icu::UnicodeString out;
-    const int32_t length = script.length();
-    int32_t index = 0;
-    while (index < length) {
-        const char16_t unit = script.charAt(index);
-        const char16_t next = index + 1 < length ? script.charAt(index + 1) : u'\0';
-        if (unit == u'/' && next == u'/') {
-            while (index < length && script.charAt(index) != u'\n' && script.charAt(index) != u'\r') ++index;
-        } else if (unit == u'{') {
-            const int32_t close = script.indexOf(u'}', index + 1);
-            index = close < 0 ? length : close + 1;
-        } else if (unit == u'(' && next == u'*') {
-            const int32_t close = script.indexOf(icu::UnicodeString(u"*)"), index + 2);
-            index = close < 0 ? length : close + 2;
-        } else {
-            out.append(unit);
-            ++index;
-            continue;
-        }
-        out.append(u' ');
-    }
-    return out;
-}
-
 icu::UnicodeString trim_white_space(const icu::UnicodeString& text) {
     int32_t start = 0;
     int32_t end = text.length();
@@ -175,6 +164,12 @@ icu::UnicodeString trim_white_space(const icu::UnicodeString& text) {
         end = before;
     }
     return icu::UnicodeString(text, start, end - start);
+}
+
+std::string trimmed_utf8(const icu::UnicodeString& text, int32_t start, int32_t end) {
+    std::string out;
+    trim_white_space(icu::UnicodeString(text, start, end - start)).toUTF8String(out);
+    return out;
 }
 
 // Every "(" of a script matched with its ")" and the commas directly inside it, in one pass:
@@ -213,28 +208,52 @@ private:
     std::unordered_map<int32_t, std::vector<int32_t>> commas_;
 };
 
-// The byte list of the call whose "(" stands at `open`: its last argument from the second on
-// that is one. None when the call has none or is never closed.
-std::optional<icu::UnicodeString> call_byte_list(const icu::UnicodeString& script, const Parentheses& parentheses,
-                                                 int32_t open) {
-    int32_t end = parentheses.close(open);
-    if (end < 0) return std::nullopt;
-    const std::vector<int32_t>& commas = parentheses.commas(open);
-    for (auto comma = commas.rbegin(); comma != commas.rend(); ++comma) {
-        const int32_t start = *comma + 1;
-        if (is_byte_list(script, start, end)) return icu::UnicodeString(script, start, end - start);
-        end = *comma;
+// One pattern-scan call whose "(" stands at `open`, its arguments split at the commas directly
+// inside it.
+struct Call {
+    const icu::UnicodeString& text;
+    int32_t open;
+    int32_t close;
+    const std::vector<int32_t>& commas;
+
+    std::size_t argument_count() const { return commas.size() + 1; }
+    int32_t argument_start(std::size_t index) const { return index == 0 ? open + 1 : commas[index - 1] + 1; }
+    int32_t argument_end(std::size_t index) const { return index < commas.size() ? commas[index] : close; }
+    bool is_byte_list_argument(std::size_t index) const {
+        return is_byte_list(text, argument_start(index), argument_end(index));
+    }
+};
+
+// The index of the call's byte-list argument: for aobscanregion its fourth, else its last from
+// the second on that is one. None when the call has none.
+std::optional<std::size_t> byte_list_argument(const Call& call, bool is_region) {
+    if (is_region) {
+        if (call.argument_count() <= region_bytes_argument || !call.is_byte_list_argument(region_bytes_argument)) {
+            return std::nullopt;
+        }
+        return region_bytes_argument;
+    }
+    for (std::size_t index = call.argument_count() - 1; index >= 1; --index) {
+        if (call.is_byte_list_argument(index)) return index;
     }
     return std::nullopt;
 }
 
+// Whether the call head just matched names aobscanregion.
+bool names_region(const icu::RegexMatcher& matcher, const icu::UnicodeString& text) {
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t kind = matcher.start(1, status);
+    return U_SUCCESS(status) && kind >= 0 && u_foldCase(text.char32At(kind), U_FOLD_CASE_DEFAULT) == 'r';
+}
+
 } // namespace
 
-std::optional<std::string> find_script_aob(std::string_view script) {
+std::optional<PatternScan> find_pattern_scan(std::string_view script) {
     const icu::RegexPattern* pattern = call_head_pattern();
     if (pattern == nullptr || script.empty()) return std::nullopt;
-    const icu::UnicodeString text = without_comments(
-        icu::UnicodeString::fromUTF8(icu::StringPiece(script.data(), static_cast<int32_t>(script.size()))));
+    const std::string code = without_comments(script);
+    const icu::UnicodeString text =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(code.data(), static_cast<int32_t>(code.size())));
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(text, status));
     if (U_FAILURE(status)) return std::nullopt;
@@ -243,11 +262,15 @@ std::optional<std::string> find_script_aob(std::string_view script) {
         // The match ends with the call's "(".
         const int32_t open = matcher->end(status) - 1;
         if (U_FAILURE(status)) return std::nullopt;
-        if (const std::optional<icu::UnicodeString> bytes = call_byte_list(text, parentheses, open)) {
-            std::string found;
-            trim_white_space(*bytes).toUTF8String(found);
-            return engine_form(std::move(found));
-        }
+        const int32_t close = parentheses.close(open);
+        if (close < 0) continue;
+        const Call call{text, open, close, parentheses.commas(open)};
+        const std::optional<std::size_t> bytes = byte_list_argument(call, names_region(*matcher, text));
+        if (!bytes) continue;
+        std::optional<std::string> aob =
+            engine_form(trimmed_utf8(text, call.argument_start(*bytes), call.argument_end(*bytes)));
+        if (!aob) return std::nullopt;
+        return PatternScan{trimmed_utf8(text, call.argument_start(0), call.argument_end(0)), std::move(*aob)};
     }
     return std::nullopt;
 }

@@ -112,7 +112,7 @@ INJECT:
     EXPECT_EQ(item.category, "Vigor & Defense");
     EXPECT_EQ(item.data_type, "Auto Assembler Script");
     EXPECT_EQ(item.aob, "55 8B EC 56 83 EC 04");
-    EXPECT_EQ(item.patch_enable, "90 90 90 90 90 90 90");
+    EXPECT_EQ(item.patch_enable, "90 90");
     EXPECT_EQ(item.pointer_offsets, std::nullopt);
 }
 
@@ -385,21 +385,31 @@ struct SpotCheck {
     std::optional<std::string> patch_enable;
 };
 
-TEST_F(RealTables, PatternsAndPatchesOfKnownScripts) {
+// Every Auto Assembler entry of the real tables that scans for a pattern: none of them writes
+// plain bytes within its pattern, so none may patch.
+TEST_F(RealTables, ScriptPatchesAreWhatTheTablesWriteAtTheirPatterns) {
     const SpotCheck cases[] = {
-        // aobscanmodule(name, module, bytes); mov eax,[eax+edi*4+07] | mov ecx,[ebp-24].
-        {"16_zombies_retreat_beta_0_14_4_en.CT", "All items x90 (it is not recommended to use)", "8B 44 B8 07 8B 4D DC",
-         "90 90 90 90 90 90 90"},
-        // The pattern starts inside an instruction (the injection point lies further on).
+        // Jumps from the pattern's symbol (or from an offset into it) to injected code.
         {"16_zombies_retreat_beta_0_14_4_en.CT",
          "All kinds of ammo x99 & medicinal herb x99 (fire your guns or use herbs to activate)", "03 D1 FF 3B",
          std::nullopt},
-        // push ebp | mov ebp,esp | push esi | sub esp,4.
-        {"20_valfaris.ct", "#1 无限生命值", "55 8B EC 56 83 EC 04", "90 90 90 90 90 90 90"},
-        // aobscan(name, bytes, "+W+X"); push ebp | mov ebp,esp | push edi | push esi.
-        {"21_weapon_shop_fantasy.ct", "#3 员工miss，敌方秒杀", "55 8B EC 57 56 83 EC 60", "90 90 90 90 90"},
-        // A script that writes at fixed addresses has no pattern and patches nothing.
+        {"16_zombies_retreat_beta_0_14_4_en.CT", "All items x90 (it is not recommended to use)", "8B 44 B8 07 8B 4D DC",
+         std::nullopt},
+        {"16_zombies_retreat_beta_0_14_4_en.CT", "Held items x90", "8B 44 B8 07 8B 4D DC", std::nullopt},
+        {"20_valfaris.ct", "#1 无限生命值", "55 8B EC 56 83 EC 04 8B 75 08 8B 86 C8", std::nullopt},
+        {"20_valfaris.ct", "#2 无限能量值", "55 8B EC 56 83 EC 04 8B 75 08 8B 86 18", std::nullopt},
+        {"20_valfaris.ct", "#3 敌人不能移动 (有问题，不要用)", "55 8B EC 53 57 56 81 EC EC 01", std::nullopt},
+        {"20_valfaris.ct", "#4 无限复活点数", "55 8B EC 56 83 EC 04 8B 75 08 8B 86 80", std::nullopt},
+        {"20_valfaris.ct", "#6 通过能量值寄存器注入找人物指针，多项功能", "55 8B EC 53 57 8B 5D 08", std::nullopt},
+        {"21_weapon_shop_fantasy.ct", "#1 获得金钱地址", "55 8B EC 57 83 EC 14", std::nullopt},
+        {"21_weapon_shop_fantasy.ct", "#2 员工miss，敌方秒杀", "55 8B EC 57 83 EC 24", std::nullopt},
+        {"21_weapon_shop_fantasy.ct", "#3 员工miss，敌方秒杀", "55 8B EC 57 56 83 EC 60", std::nullopt},
+        {"21_weapon_shop_fantasy.ct", "#4 获得素材地址", "55 8B EC 57 81 EC 34 01", std::nullopt},
+        // "nop 5" at +D0, beyond the pattern's 173 bytes (and past its wildcards).
+        {"20_valfaris.ct", "#5 无限升级材料", "55 8B EC 53 57 56 81 EC 9C", std::nullopt},
+        // Scripts that write at fixed addresses, or run Lua, have no pattern and patch nothing.
         {"30_far_cry_3.ct", "传送人物到标记点（Ctrl+F12）", std::nullopt, std::nullopt},
+        {"27_qfg1.CT", "Find and set symbols", std::nullopt, std::nullopt},
     };
     for (const SpotCheck& c : cases) {
         SCOPED_TRACE(c.item);

@@ -137,7 +137,7 @@ TEST(BuildCheatItem, ControlAndPatchComeFromTheValueType) {
         {"8 Bytes", CheatType::NixieCounter, std::nullopt},
         {"Float 4 Bytes", CheatType::Gauge, std::nullopt},
         {"Byte", CheatType::Toggle, std::nullopt},
-        {"Auto Assembler Script", CheatType::Toggle, "90 90 90 90 90 90 90"},
+        {"Auto Assembler Script", CheatType::Toggle, "90 90 90 90 90"},
         {"auto assembler script", CheatType::Toggle, std::nullopt},
     };
     for (const ValueTypeCase& c : cases) {
@@ -146,7 +146,7 @@ TEST(BuildCheatItem, ControlAndPatchComeFromTheValueType) {
         entry.description_text = "Cheat";
         entry.value_type_text = c.value_type;
         entry.data_type_text = c.value_type;
-        entry.script_text = "aobscanmodule(hit, game.exe, 55 8B EC 56 83 EC 04)";
+        entry.script_text = "[ENABLE]\naobscanmodule(hit, game.exe, 55 8B EC 56 83 EC 04)\nhit:\n  nop 5\n[DISABLE]";
         const records::CheatItem item = build_cheat_item(entry, 1);
         EXPECT_EQ(item.cheat_type, c.type);
         EXPECT_EQ(item.patch_enable, c.patch_enable);
@@ -155,14 +155,29 @@ TEST(BuildCheatItem, ControlAndPatchComeFromTheValueType) {
     }
 }
 
-TEST(BuildCheatItem, ScriptWithoutPatternPatchesNothing) {
-    EntryState entry;
-    entry.description_text = "Cheat";
-    entry.value_type_text = "Auto Assembler Script";
-    entry.script_text = "[ENABLE]\ngame.exe+1234:\n  nop 5\n[DISABLE]";
-    const records::CheatItem item = build_cheat_item(entry, 1);
-    EXPECT_EQ(item.aob, std::nullopt);
-    EXPECT_EQ(item.patch_enable, std::nullopt);
+struct ScriptCase {
+    const char* script;
+    std::optional<std::string> aob;
+    std::optional<std::string> patch_enable;
+};
+
+TEST(BuildCheatItem, PatchIsWhatTheScriptWritesAtItsPattern) {
+    const ScriptCase cases[] = {
+        {"[ENABLE]\ngame.exe+1234:\n  nop 5\n[DISABLE]", std::nullopt, std::nullopt},
+        {"[ENABLE]\naobscan(hit, 55 8B EC 56)\nhit+1:\n  db 31 C0\n[DISABLE]", "55 8B EC 56", "55 31 C0"},
+        {"[ENABLE]\naobscan(hit, 55 8B EC 56)\nhit:\n  jmp newmem\n[DISABLE]", "55 8B EC 56", std::nullopt},
+        {"[ENABLE]\naobscan(hit, 55 8? EC 56)\nhit+1:\n  db 31 C0\n[DISABLE]", std::nullopt, std::nullopt},
+    };
+    for (const ScriptCase& c : cases) {
+        SCOPED_TRACE(c.script);
+        EntryState entry;
+        entry.description_text = "Cheat";
+        entry.value_type_text = "Auto Assembler Script";
+        entry.script_text = c.script;
+        const records::CheatItem item = build_cheat_item(entry, 1);
+        EXPECT_EQ(item.aob, c.aob);
+        EXPECT_EQ(item.patch_enable, c.patch_enable);
+    }
 }
 
 TEST(BuildCheatItem, FillsTheFixedFields) {
