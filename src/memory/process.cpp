@@ -20,8 +20,8 @@ std::optional<Bytes> ProcessAccess::read_memory(std::uint32_t pid, std::uint64_t
     return buffer;
 }
 
-std::size_t ProcessAccess::read_touched(std::uint32_t pid, std::uint64_t address, std::span<std::uint8_t> out,
-                                       std::span<std::uint8_t> untouched) const {
+std::size_t ProcessAccess::read_touched(std::uint32_t pid, const MemoryRegion&, std::uint64_t address,
+                                       std::span<std::uint8_t> out, std::span<std::uint8_t> untouched) const {
     std::fill(untouched.begin(), untouched.end(), std::uint8_t{0});
     return read_into(pid, address, out);
 }

@@ -49,9 +49,12 @@ struct MemoryRegion {
     std::uint32_t protect = 0;
     bool is_writable = false;
     bool is_executable = false;
-    // Demand-zero memory (private and anonymous): pages the process never wrote hold zeros,
-    // and read_touched leaves them out.
+    // Demand-zero memory: some pages hold zeros without being backed by memory, and
+    // read_touched leaves them out. In private anonymous memory these are the pages the process
+    // never wrote; in memory backed by a file they lie over holes of the file.
     bool demand_zero = false;
+    // For memory backed by a file (shared memory included): where `base` lies in that file.
+    std::optional<std::uint64_t> file_offset = std::nullopt;
 };
 
 // Builds a region with both flags derived from its protection word.
@@ -126,15 +129,17 @@ public:
     // went through (not whether the right was granted).
     virtual bool enable_debug_privilege() const = 0;
 
-    // Reads `out` from `address` as read_into does, but leaves out the pages of a demand_zero
-    // region that the process never wrote: reading them would make the system allocate them.
-    // Such a page holds zeros, is not read (its bytes in `out` are left as they were), and has
-    // untouched[i] = 1, counting pages of untouched_page_size bytes from `address` (a multiple
-    // of untouched_page_size; untouched.size() pages must cover `out`). When a page is left out,
-    // every other page was read and the answer is out.size(). Where this cannot be told, or a
-    // written page cannot be read, every entry is 0 and the answer is that of read_into.
-    virtual std::size_t read_touched(std::uint32_t pid, std::uint64_t address, std::span<std::uint8_t> out,
-                                     std::span<std::uint8_t> untouched) const;
+    // Reads `out` from `address`, which lies in `region`, as read_into does, but leaves out the
+    // pages of a demand_zero region that hold zeros without being backed: reading them would make
+    // the system allocate them. These are the pages the process never wrote, and in memory backed
+    // by a file, only those of them over holes of the file. Such a page is not read (its bytes in
+    // `out` are left as they were) and has untouched[i] = 1, counting pages of untouched_page_size
+    // bytes from `address` (a multiple of untouched_page_size; untouched.size() pages must cover
+    // `out`). When a page is left out, every other page was read and the answer is out.size().
+    // Where this cannot be told, or a page that is backed cannot be read, every entry is 0 and
+    // the answer is that of read_into.
+    virtual std::size_t read_touched(std::uint32_t pid, const MemoryRegion& region, std::uint64_t address,
+                                     std::span<std::uint8_t> out, std::span<std::uint8_t> untouched) const;
 
     // Why the memory of `pid` cannot be read, in the system's words ("Operation not
     // permitted"); none when it can be read or when no process `pid` exists.

@@ -195,7 +195,8 @@ private:
         Untouched untouched{};
         const std::size_t pages = (result.length + untouched_page_size - 1) / untouched_page_size;
         result.done = regions_[region].demand_zero
-                          ? access_.read_touched(pid_, address, {buffer, result.length}, {untouched.data(), pages})
+                          ? access_.read_touched(pid_, regions_[region], address, {buffer, result.length},
+                                                 {untouched.data(), pages})
                           : access_.read_into(pid_, address, {buffer, result.length});
         if (result.done < result.length) note_stop(index);
         const auto last = untouched.begin() + static_cast<std::ptrdiff_t>(pages);

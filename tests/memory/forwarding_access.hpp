@@ -43,9 +43,9 @@ public:
         inner_.write_ranges(pid, ranges, ok);
     }
     bool enable_debug_privilege() const override { return inner_.enable_debug_privilege(); }
-    std::size_t read_touched(std::uint32_t pid, std::uint64_t address, std::span<std::uint8_t> out,
-                             std::span<std::uint8_t> untouched) const override {
-        return inner_.read_touched(pid, address, out, untouched);
+    std::size_t read_touched(std::uint32_t pid, const MemoryRegion& region, std::uint64_t address,
+                             std::span<std::uint8_t> out, std::span<std::uint8_t> untouched) const override {
+        return inner_.read_touched(pid, region, address, out, untouched);
     }
     std::optional<std::string> memory_access_error(std::uint32_t pid) const override {
         return inner_.memory_access_error(pid);

@@ -76,7 +76,7 @@ std::optional<MapsLine> parse_maps_line(std::string_view line) {
     std::uint64_t number = 0;
     if (dash == std::string_view::npos || !parse_number(range.substr(0, dash), out.start, 16) ||
         !parse_number(range.substr(dash + 1), out.end, 16) || out.end < out.start ||
-        perms.size() != 4 || !parse_number(offset, number, 16) ||
+        perms.size() != 4 || !parse_number(offset, out.offset, 16) ||
         device.find(':') == std::string_view::npos || !parse_number(inode, number, 10))
         return std::nullopt;
     out.perms = perms;
@@ -111,6 +111,10 @@ bool is_private_anonymous(const MapsLine& line) {
     if (line.perms.size() != 4 || line.perms[3] != 'p') return false;
     const std::string_view path = line.path;
     return path.empty() || path == "[heap]" || path.starts_with("[stack") || path.starts_with("[anon:");
+}
+
+bool is_file_backed(const MapsLine& line) {
+    return line.path.starts_with('/') || line.path.starts_with("[anon_shmem:");
 }
 
 std::string_view without_deleted(std::string_view path) {

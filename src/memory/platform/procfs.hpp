@@ -35,6 +35,7 @@ struct MapsLine {
     std::uint64_t start = 0;
     std::uint64_t end = 0;
     std::string perms; // four letters, such as "rw-p"
+    std::uint64_t offset = 0; // where `start` lies in the mapped file
     std::string path;  // may hold blanks and end in " (deleted)"; empty for anonymous memory
 };
 
@@ -52,6 +53,11 @@ std::uint32_t protection_from_perms(std::string_view perms);
 // name given with [anon:...]), whose pages read as zeros until the process writes them. Other
 // mappings, the kernel's own ([vdso], [vvar]) and /dev/zero included, are not.
 bool is_private_anonymous(const MapsLine& line);
+
+// Whether a file lies behind the mapping: a mapped file (deleted or not) or shared memory, which
+// the kernel keeps in a file of its own (/dev/zero (deleted), /memfd:..., /SYSV..., or a named
+// [anon_shmem:...]). Its pages over holes of the file read as zeros.
+bool is_file_backed(const MapsLine& line);
 
 // `path` without a trailing " (deleted)".
 std::string_view without_deleted(std::string_view path);
