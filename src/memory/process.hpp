@@ -145,6 +145,11 @@ public:
     // permitted"); none when it can be read or when no process `pid` exists.
     virtual std::optional<std::string> memory_access_error(std::uint32_t pid) const;
 
+    // Whether `pid` is a process that has ended but is still there because its parent has not
+    // collected it yet: it has no memory any more. False for a running process and for a pid
+    // that names none.
+    virtual bool has_exited(std::uint32_t pid) const;
+
     // The bytes read (1 to size), or none when nothing could be read, size is 0, or size
     // exceeds max_read_size.
     std::optional<Bytes> read_memory(std::uint32_t pid, std::uint64_t address,
@@ -155,6 +160,28 @@ public:
 // "Cannot read the memory of process {pid}: {reason}". None when the memory can be read (the
 // scan's empty answer stands) or when no process `pid` exists.
 std::optional<std::string> unreadable_memory_error(const ProcessAccess& access, std::uint32_t pid);
+
+// One scan of the whole memory of a process, which must see that process from start to end to
+// answer. Made just before the scan, it takes the process's identity.
+class ScannedProcess {
+public:
+    ScannedProcess(const ProcessAccess& access, std::uint32_t pid);
+
+    // Before the scan: "Cannot read the memory of process {pid}: the process has exited" when the
+    // process has ended but is still there; none otherwise.
+    std::optional<std::string> exited_error() const;
+
+    // After the scan: "Cannot read the memory of process {pid}: the process ended during the
+    // scan" when the process ended, or another took its pid, while the scan ran (the scan read
+    // only part of it); otherwise, when the scan found nothing, unreadable_memory_error; none when
+    // the scan's answer stands.
+    std::optional<std::string> error_after(bool found_nothing) const;
+
+private:
+    const ProcessAccess& access_;
+    std::uint32_t pid_;
+    std::optional<std::uint64_t> identity_;
+};
 
 // The implementation for the platform this program was built for.
 const ProcessAccess& system_process_access();

@@ -499,6 +499,8 @@ ScanResult filter_matches(const ProcessAccess& access, std::uint32_t pid, std::s
 } // namespace
 
 Result<ScanResult> first_scan(const ProcessAccess& access, std::uint32_t pid, double target, DataType type) {
+    const ScannedProcess process(access, pid);
+    if (auto error = process.exited_error()) return Error{std::move(*error)};
     const std::vector<MemoryRegion> regions = access.list_memory_regions(pid);
     std::uint64_t total = 0;
     for (const MemoryRegion& region : regions) total += region.size;
@@ -507,9 +509,7 @@ Result<ScanResult> first_scan(const ProcessAccess& access, std::uint32_t pid, do
     ScanResult result;
     if (test.possible) result = FirstScan(access, pid, regions, test).run();
     result.total_scanned_bytes = total;
-    if (result.match_count == 0) {
-        if (auto error = unreadable_memory_error(access, pid)) return Error{std::move(*error)};
-    }
+    if (auto error = process.error_after(result.match_count == 0)) return Error{std::move(*error)};
     return result;
 }
 

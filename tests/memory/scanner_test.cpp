@@ -837,6 +837,44 @@ TEST(ScannerOnATarget, AScanWithoutTheRightsSaysWhy) {
     EXPECT_EQ(first_scan_without_rights(gone, 786431921), "no error") << "a process that is gone is no error";
 }
 
+// How a target ends while it is being scanned: killed and not yet collected by its parent (still
+// there, with its identity, as a zombie), or ended and collected (gone).
+struct Ending {
+    const char* name;
+    std::function<void(TargetProcess&)> end;
+};
+
+const Ending endings[] = {
+    {"killed", [](TargetProcess& target) { target.end_uncollected(); }},
+    {"ended_and_collected", [](TargetProcess& target) { target.finish(); }},
+};
+
+TEST(ScannerOnATarget, AFirstScanOfATargetThatEndsMeanwhileSaysSo) {
+    for (const Ending& ending : endings) {
+        SCOPED_TRACE(ending.name);
+        TargetProcess target;
+        const std::string text =
+            "Cannot read the memory of process " + std::to_string(target.pid()) + ": the process ended during the scan";
+        const testing::EndingAfterFirstRead ending_access(system_process_access(), [&] { ending.end(target); });
+        const auto result = first_scan(ending_access, target.pid(), 786431921, DataType::Int32);
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error(), text);
+    }
+}
+
+TEST(ScannerOnATarget, AFirstScanOfATargetThatHasExitedSaysSo) {
+    TargetProcess target;
+    target.end_uncollected();
+    const std::string text =
+        "Cannot read the memory of process " + std::to_string(target.pid()) + ": the process has exited";
+    const auto result = first_scan(system_process_access(), target.pid(), 0, DataType::Int32);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), text);
+    const auto wizard = wizard_first_scan(system_process_access(), target.pid(), 0);
+    ASSERT_FALSE(wizard.ok());
+    EXPECT_EQ(wizard.error(), text);
+}
+
 TEST(ScannerOnATarget, ATargetThatEndsBetweenScansLeavesNothing) {
     const auto& access = system_process_access();
     TargetProcess target;

@@ -52,6 +52,14 @@ std::optional<std::uint64_t> stat_flags(std::string_view stat) { return stat_fie
 
 std::optional<std::uint64_t> stat_start_time(std::string_view stat) { return stat_field(stat, 22); }
 
+bool stat_exited(std::string_view stat) {
+    const auto close = stat.rfind(')');
+    if (close == std::string_view::npos) return false;
+    std::string_view rest = stat.substr(close + 1);
+    const std::string_view state = take_word(rest);
+    return state == "Z" || state == "X";
+}
+
 std::string process_name(std::string_view cmdline, std::string_view comm) {
     std::string_view first = cmdline.substr(0, cmdline.find('\0'));
     const auto separator = first.find_last_of("/\\");

@@ -18,6 +18,10 @@ inline constexpr std::uint64_t pf_kthread = 0x00200000;
 // command name before it may hold blanks and parentheses. None when the line is malformed.
 std::optional<std::uint64_t> stat_flags(std::string_view stat);
 
+// Whether the state (the third field) of a /proc/PID/stat line, counted after the last ")" as
+// stat_flags is, tells a process that has ended: Z (zombie) or X (dead).
+bool stat_exited(std::string_view stat);
+
 // The start time (the 22nd field, in clock ticks after boot) of a /proc/PID/stat line, counted
 // after the last ")" as stat_flags is. None when the line is malformed.
 std::optional<std::uint64_t> stat_start_time(std::string_view stat);

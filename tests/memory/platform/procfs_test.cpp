@@ -46,6 +46,21 @@ TEST(Procfs, StartTimeIsTheTwentySecondField) {
     for (const auto& c : cases) EXPECT_EQ(stat_start_time(c.stat), c.start) << c.stat;
 }
 
+TEST(Procfs, AProcessHasExitedInStateZOrX) {
+    const struct {
+        std::string stat;
+        bool exited;
+    } cases[] = {
+        {"4242 (game) Z 1 4242 4242 0 -1 4228172 31 0 1 0 0 1 0", true},
+        {"4242 (game) X 1 4242", true},
+        {"4242 (game) S 1 4242 4242 0 -1 4194560", false},
+        {"4242 (a) Z b) R 1 2", false},
+        {"4242 (Z) R 1", false},
+        {"no parenthesis Z", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(stat_exited(c.stat), c.exited) << c.stat;
+}
+
 TEST(Procfs, InvalidUtf8BecomesOneReplacementPerMaximalSubpart) {
     const struct {
         std::string in;
