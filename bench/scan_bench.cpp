@@ -1,6 +1,7 @@
 // scan_bench: times the value scanner on a game-like target against the read limit of this
 // machine and against the scanmem peer tool, and on a large reservation that the target never
-// wrote. Usage: scan_bench [--mib N] [--runs R] [--untouched-gib G] (G 0 leaves that case out).
+// wrote, private or shared. Usage: scan_bench [--mib N] [--runs R] [--untouched-gib G]
+// [--shared-gib S] (G or S 0 leaves that case out).
 #include "memory/process.hpp"
 #include "memory/scanner.hpp"
 
@@ -49,7 +50,7 @@ double seconds_since(Clock::time_point start) {
 // the pipe ends it.
 class Target {
 public:
-    explicit Target(std::size_t mebibytes, std::size_t untouched_gib = 0) {
+    explicit Target(std::size_t mebibytes, std::size_t untouched_gib = 0, bool shared = false) {
         int to_child[2];
         int from_child[2];
         if (pipe(to_child) != 0 || pipe(from_child) != 0) fail("pipe");
@@ -62,7 +63,9 @@ public:
         std::string program = PV_BENCH_TARGET_PATH;
         std::string size = std::to_string(mebibytes);
         std::string untouched = std::to_string(untouched_gib);
-        char* argv[] = {program.data(), size.data(), untouched_gib == 0 ? nullptr : untouched.data(), nullptr};
+        std::string sharing = "shared";
+        char* argv[] = {program.data(), size.data(), untouched_gib == 0 ? nullptr : untouched.data(),
+                        shared ? sharing.data() : nullptr, nullptr};
         if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ) != 0) fail("posix_spawn");
         posix_spawn_file_actions_destroy(&actions);
         close(to_child[0]);
@@ -190,9 +193,11 @@ int main(int argc, char** argv) {
     std::size_t mebibytes = 1024;
     int runs = 3;
     std::size_t untouched_gib = 8;
+    std::size_t shared_gib = 2;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--mib") == 0) mebibytes = std::strtoull(argv[i + 1], nullptr, 10);
         else if (std::strcmp(argv[i], "--untouched-gib") == 0) untouched_gib = std::strtoull(argv[i + 1], nullptr, 10);
+        else if (std::strcmp(argv[i], "--shared-gib") == 0) shared_gib = std::strtoull(argv[i + 1], nullptr, 10);
         else if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
     }
 
@@ -277,14 +282,18 @@ int main(int argc, char** argv) {
     std::printf("peak extra resident memory of the scanner: %.1f MiB\n",
                 static_cast<double>(peak_extra) / static_cast<double>(mib));
 
-    if (untouched_gib != 0) {
-        // Only 4 of its pages were ever written: a first scan must neither read the rest nor
-        // make the target allocate it.
-        std::printf("\nstarting a target with %zu GiB reserved and not written (16 MiB of noise beside it)...\n",
-                    untouched_gib);
-        Target sparse(16, untouched_gib);
+    // Only 4 pages of each reservation were ever written: a first scan must neither read the rest
+    // nor make the target (or, for shared memory, the file behind it) allocate it.
+    for (const auto& [gib, shared] : {std::pair{untouched_gib, false}, std::pair{shared_gib, true}}) {
+        if (gib == 0) continue;
+        const char* kind = shared ? "shared" : "private";
+        std::printf("\nstarting a target with %zu GiB of %s memory reserved and not written (16 MiB of noise "
+                    "beside it)...\n",
+                    gib, kind);
+        Target sparse(16, gib, shared);
         const std::string pid = std::to_string(sparse.pid());
         const std::uint64_t resident_before = status_kib("VmRSS:", pid);
+        const std::uint64_t shmem_before = status_kib("RssShmem:", pid);
         std::vector<double> seconds;
         pv::records::ScanResult result;
         for (int r = 0; r < runs; ++r) {
@@ -293,11 +302,13 @@ int main(int argc, char** argv) {
             seconds.push_back(seconds_since(start));
         }
         const std::uint64_t resident_after = status_kib("VmRSS:", pid);
+        const std::uint64_t shmem_after = status_kib("RssShmem:", pid);
         const Timing t = timing_of(seconds);
-        std::printf("first scan Int32 of the reservation: best %.1f ms, median %.1f ms, %llu matches; target resident "
-                    "%.1f MiB before, %.1f MiB after\n",
-                    t.best * 1e3, t.median * 1e3, static_cast<unsigned long long>(result.match_count),
-                    static_cast<double>(resident_before) / 1024, static_cast<double>(resident_after) / 1024);
+        std::printf("first scan Int32 of the %s reservation: best %.1f ms, median %.1f ms, %llu matches; target "
+                    "resident %.1f MiB before, %.1f MiB after (shared memory %.1f MiB before, %.1f MiB after)\n",
+                    kind, t.best * 1e3, t.median * 1e3, static_cast<unsigned long long>(result.match_count),
+                    static_cast<double>(resident_before) / 1024, static_cast<double>(resident_after) / 1024,
+                    static_cast<double>(shmem_before) / 1024, static_cast<double>(shmem_after) / 1024);
     }
 
     if (scanmem_installed()) {

@@ -1,11 +1,11 @@
 // scan_bench_target: a game-like process for the scan benchmark.
 //
-// Usage: scan_bench_target MIB [UNTOUCHED_GIB]. Maps MIB MiB of read-write memory as regions of
-// mixed sizes (64 KiB to 256 MiB, each its own mapping), fills every page with noise, plants the
-// values below, and adds a few read-only pages. With UNTOUCHED_GIB, also reserves that many GiB
-// of read-write memory (MAP_NORESERVE) of which only 4 pages are written, each holding the int32
-// once. Then prints one line, "ready PID WRITABLE_BYTES" (the noise), and waits until its
-// standard input ends or reads "exit".
+// Usage: scan_bench_target MIB [UNTOUCHED_GIB [shared]]. Maps MIB MiB of read-write memory as
+// regions of mixed sizes (64 KiB to 256 MiB, each its own mapping), fills every page with noise,
+// plants the values below, and adds a few read-only pages. With UNTOUCHED_GIB, also reserves that
+// many GiB of read-write memory (MAP_NORESERVE; shared anonymous memory with "shared") of which
+// only 4 pages are written, each holding the int32 once. Then prints one line,
+// "ready PID WRITABLE_BYTES" (the noise), and waits until its standard input ends or reads "exit".
 //   int32  1234567            at 12,000 positions (multiples of 4)
 //   float  4321.5             at 5,000 positions
 //   double 98765.4321         at 5,000 positions (half of them at offsets 4 mod 8)
@@ -60,8 +60,8 @@ void plant(const std::vector<Region>& regions, std::uint64_t& state, std::size_t
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: scan_bench_target MIB [UNTOUCHED_GIB]\n");
+    if (argc < 2 || argc > 4 || (argc == 4 && std::strcmp(argv[3], "shared") != 0)) {
+        std::fprintf(stderr, "usage: scan_bench_target MIB [UNTOUCHED_GIB [shared]]\n");
         return 2;
     }
     const std::size_t total = std::strtoull(argv[1], nullptr, 10) * mib;
@@ -103,9 +103,10 @@ int main(int argc, char** argv) {
         if (area != MAP_FAILED) static_cast<void>(*static_cast<volatile std::uint8_t*>(area));
     }
 
-    if (argc == 3) {
+    if (argc >= 3) {
         const std::size_t size = std::strtoull(argv[2], nullptr, 10) * 1024 * mib;
-        void* area = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        const int sharing = argc == 4 ? MAP_SHARED : MAP_PRIVATE;
+        void* area = mmap(nullptr, size, PROT_READ | PROT_WRITE, sharing | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         if (area == MAP_FAILED) {
             std::perror("mmap");
             return 1;

@@ -56,7 +56,8 @@ std::vector<std::uint64_t> scan_regions_for_pattern(const ProcessAccess& access,
 
 // Addresses of every match of `pattern` in the executable regions of `pid`, ascending, at most
 // max_aob_hits of them. An invalid pattern or a process that does not exist gives an empty
-// list; a process whose memory may not be read gives the error text of unreadable_memory_error.
+// list; a process whose memory may not be read gives the error text of unreadable_memory_error,
+// and one that has exited, or ends while it is scanned, the error texts of ScannedProcess.
 Result<std::vector<std::uint64_t>> scan_aob(const ProcessAccess& access, std::uint32_t pid, std::string_view pattern);
 
 // A pattern text for the bytes at `address` (indices 3 to 6 holding 00 or 80..FF become "??");

@@ -49,9 +49,12 @@ struct MemoryRegion {
     std::uint32_t protect = 0;
     bool is_writable = false;
     bool is_executable = false;
-    // Demand-zero memory (private and anonymous): pages the process never wrote hold zeros,
-    // and read_touched leaves them out.
+    // Demand-zero memory: some pages hold zeros without being backed by memory, and
+    // read_touched leaves them out. In private anonymous memory these are the pages the process
+    // never wrote; in memory backed by a file they lie over holes of the file.
     bool demand_zero = false;
+    // For memory backed by a file (shared memory included): where `base` lies in that file.
+    std::optional<std::uint64_t> file_offset = std::nullopt;
 };
 
 // Builds a region with both flags derived from its protection word.
@@ -126,19 +129,26 @@ public:
     // went through (not whether the right was granted).
     virtual bool enable_debug_privilege() const = 0;
 
-    // Reads `out` from `address` as read_into does, but leaves out the pages of a demand_zero
-    // region that the process never wrote: reading them would make the system allocate them.
-    // Such a page holds zeros, is not read (its bytes in `out` are left as they were), and has
-    // untouched[i] = 1, counting pages of untouched_page_size bytes from `address` (a multiple
-    // of untouched_page_size; untouched.size() pages must cover `out`). When a page is left out,
-    // every other page was read and the answer is out.size(). Where this cannot be told, or a
-    // written page cannot be read, every entry is 0 and the answer is that of read_into.
-    virtual std::size_t read_touched(std::uint32_t pid, std::uint64_t address, std::span<std::uint8_t> out,
-                                     std::span<std::uint8_t> untouched) const;
+    // Reads `out` from `address`, which lies in `region`, as read_into does, but leaves out the
+    // pages of a demand_zero region that hold zeros without being backed: reading them would make
+    // the system allocate them. These are the pages the process never wrote, and in memory backed
+    // by a file, only those of them over holes of the file. Such a page is not read (its bytes in
+    // `out` are left as they were) and has untouched[i] = 1, counting pages of untouched_page_size
+    // bytes from `address` (a multiple of untouched_page_size; untouched.size() pages must cover
+    // `out`). When a page is left out, every other page was read and the answer is out.size().
+    // Where this cannot be told, or a page that is backed cannot be read, every entry is 0 and
+    // the answer is that of read_into.
+    virtual std::size_t read_touched(std::uint32_t pid, const MemoryRegion& region, std::uint64_t address,
+                                     std::span<std::uint8_t> out, std::span<std::uint8_t> untouched) const;
 
     // Why the memory of `pid` cannot be read, in the system's words ("Operation not
     // permitted"); none when it can be read or when no process `pid` exists.
     virtual std::optional<std::string> memory_access_error(std::uint32_t pid) const;
+
+    // Whether `pid` is a process that has ended but is still there because its parent has not
+    // collected it yet: it has no memory any more. False for a running process and for a pid
+    // that names none.
+    virtual bool has_exited(std::uint32_t pid) const;
 
     // The bytes read (1 to size), or none when nothing could be read, size is 0, or size
     // exceeds max_read_size.
@@ -150,6 +160,28 @@ public:
 // "Cannot read the memory of process {pid}: {reason}". None when the memory can be read (the
 // scan's empty answer stands) or when no process `pid` exists.
 std::optional<std::string> unreadable_memory_error(const ProcessAccess& access, std::uint32_t pid);
+
+// One scan of the whole memory of a process, which must see that process from start to end to
+// answer. Made just before the scan, it takes the process's identity.
+class ScannedProcess {
+public:
+    ScannedProcess(const ProcessAccess& access, std::uint32_t pid);
+
+    // Before the scan: "Cannot read the memory of process {pid}: the process has exited" when the
+    // process has ended but is still there; none otherwise.
+    std::optional<std::string> exited_error() const;
+
+    // After the scan: "Cannot read the memory of process {pid}: the process ended during the
+    // scan" when the process ended, or another took its pid, while the scan ran (the scan read
+    // only part of it); otherwise, when the scan found nothing, unreadable_memory_error; none when
+    // the scan's answer stands.
+    std::optional<std::string> error_after(bool found_nothing) const;
+
+private:
+    const ProcessAccess& access_;
+    std::uint32_t pid_;
+    std::optional<std::uint64_t> identity_;
+};
 
 // The implementation for the platform this program was built for.
 const ProcessAccess& system_process_access();

@@ -195,7 +195,8 @@ private:
         Untouched untouched{};
         const std::size_t pages = (result.length + untouched_page_size - 1) / untouched_page_size;
         result.done = regions_[region].demand_zero
-                          ? access_.read_touched(pid_, address, {buffer, result.length}, {untouched.data(), pages})
+                          ? access_.read_touched(pid_, regions_[region], address, {buffer, result.length},
+                                                 {untouched.data(), pages})
                           : access_.read_into(pid_, address, {buffer, result.length});
         if (result.done < result.length) note_stop(index);
         const auto last = untouched.begin() + static_cast<std::ptrdiff_t>(pages);
@@ -498,6 +499,8 @@ ScanResult filter_matches(const ProcessAccess& access, std::uint32_t pid, std::s
 } // namespace
 
 Result<ScanResult> first_scan(const ProcessAccess& access, std::uint32_t pid, double target, DataType type) {
+    const ScannedProcess process(access, pid);
+    if (auto error = process.exited_error()) return Error{std::move(*error)};
     const std::vector<MemoryRegion> regions = access.list_memory_regions(pid);
     std::uint64_t total = 0;
     for (const MemoryRegion& region : regions) total += region.size;
@@ -506,9 +509,7 @@ Result<ScanResult> first_scan(const ProcessAccess& access, std::uint32_t pid, do
     ScanResult result;
     if (test.possible) result = FirstScan(access, pid, regions, test).run();
     result.total_scanned_bytes = total;
-    if (result.match_count == 0) {
-        if (auto error = unreadable_memory_error(access, pid)) return Error{std::move(*error)};
-    }
+    if (auto error = process.error_after(result.match_count == 0)) return Error{std::move(*error)};
     return result;
 }
 

@@ -14,7 +14,8 @@ namespace pv::memory {
 
 // Scans every writable region of `pid` for `target` read as `type`. A process that does not
 // exist gives an empty result with zero counts; one whose memory may not be read gives the
-// error text of unreadable_memory_error.
+// error text of unreadable_memory_error, and one that has exited, or ends while it is scanned,
+// the error texts of ScannedProcess.
 Result<records::ScanResult> first_scan(const ProcessAccess& access, std::uint32_t pid, double target,
                                        records::DataType type);
 

@@ -202,8 +202,8 @@ public:
 
     bool enable_debug_privilege() const override { return true; }
 
-    std::size_t read_touched(std::uint32_t pid, std::uint64_t address, std::span<std::uint8_t> out,
-                             std::span<std::uint8_t> untouched) const override {
+    std::size_t read_touched(std::uint32_t pid, const MemoryRegion&, std::uint64_t address,
+                             std::span<std::uint8_t> out, std::span<std::uint8_t> untouched) const override {
         std::fill(untouched.begin(), untouched.end(), std::uint8_t{0});
         const std::size_t pages = (out.size() + untouched_page_size - 1) / untouched_page_size;
         bool any = false;

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -43,16 +45,41 @@ public:
         inner_.write_ranges(pid, ranges, ok);
     }
     bool enable_debug_privilege() const override { return inner_.enable_debug_privilege(); }
-    std::size_t read_touched(std::uint32_t pid, std::uint64_t address, std::span<std::uint8_t> out,
-                             std::span<std::uint8_t> untouched) const override {
-        return inner_.read_touched(pid, address, out, untouched);
+    std::size_t read_touched(std::uint32_t pid, const MemoryRegion& region, std::uint64_t address,
+                             std::span<std::uint8_t> out, std::span<std::uint8_t> untouched) const override {
+        return inner_.read_touched(pid, region, address, out, untouched);
     }
     std::optional<std::string> memory_access_error(std::uint32_t pid) const override {
         return inner_.memory_access_error(pid);
     }
+    bool has_exited(std::uint32_t pid) const override { return inner_.has_exited(pid); }
 
 private:
     const ProcessAccess& inner_;
+};
+
+// Answers as `inner` does, and runs `end` once, as soon as the first read of a memory range has
+// returned: a target that ends while it is being scanned.
+class EndingAfterFirstRead final : public ForwardingAccess {
+public:
+    EndingAfterFirstRead(const ProcessAccess& inner, std::function<void()> end)
+        : ForwardingAccess(inner), end_(std::move(end)) {}
+
+    std::size_t read_into(std::uint32_t pid, std::uint64_t address, std::span<std::uint8_t> out) const override {
+        const std::size_t done = ForwardingAccess::read_into(pid, address, out);
+        std::call_once(ended_, end_);
+        return done;
+    }
+    std::size_t read_touched(std::uint32_t pid, const MemoryRegion& region, std::uint64_t address,
+                             std::span<std::uint8_t> out, std::span<std::uint8_t> untouched) const override {
+        const std::size_t done = ForwardingAccess::read_touched(pid, region, address, out, untouched);
+        std::call_once(ended_, end_);
+        return done;
+    }
+
+private:
+    std::function<void()> end_;
+    mutable std::once_flag ended_;
 };
 
 } // namespace pv::memory::testing

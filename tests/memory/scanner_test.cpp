@@ -2,6 +2,7 @@
 
 #include "memory/fake_process.hpp"
 #include "memory/forwarding_access.hpp"
+#include "memory/memory_use.hpp"
 #include "memory/target_process.hpp"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <oneapi/tbb/global_control.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <functional>
@@ -654,19 +656,6 @@ TEST(ScannerOnATarget, FindsAValueAcrossAWindowOfALargeRegion) {
     EXPECT_TRUE(holds(result.matches, address, DataType::Int64, value));
 }
 
-// The resident memory of `pid` in KiB ("VmRSS" of /proc/PID/status).
-std::uint64_t resident_kib(std::uint32_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string word;
-    while (status >> word)
-        if (word == "VmRSS:") {
-            std::uint64_t kib = 0;
-            status >> kib;
-            return kib;
-        }
-    return 0;
-}
-
 // The system's process access as it reads without telling untouched pages, and without one
 // region: a plain read of everything else.
 class PlainReadWithout final : public testing::ForwardingAccess {
@@ -679,9 +668,9 @@ public:
         return regions;
     }
     // A plain read: every page read, none told untouched.
-    std::size_t read_touched(std::uint32_t pid, std::uint64_t at, std::span<std::uint8_t> out,
-                             std::span<std::uint8_t> untouched) const override {
-        return ProcessAccess::read_touched(pid, at, out, untouched);
+    std::size_t read_touched(std::uint32_t pid, const MemoryRegion& region, std::uint64_t at,
+                             std::span<std::uint8_t> out, std::span<std::uint8_t> untouched) const override {
+        return ProcessAccess::read_touched(pid, region, at, out, untouched);
     }
 
 private:
@@ -697,25 +686,95 @@ std::vector<Hit> joined_hits(const std::vector<Hit>& a, const std::vector<Hit>& 
     return out;
 }
 
-TEST(ScannerOnATarget, AFirstScanLeavesUntouchedMemoryUntouched) {
+// A sparse file of `size` bytes in `folder` whose only data is `value` at `offset`, removed at
+// the end of the test.
+class SparseFile {
+public:
+    SparseFile(const std::string& folder, std::uint64_t size, std::uint64_t offset, std::int32_t value)
+        : path_(folder + "/pv-sparse-XXXXXX") {
+        const int fd = mkstemp(path_.data());
+        if (fd < 0) throw std::runtime_error("mkstemp in " + folder + " failed");
+        const bool written = ftruncate(fd, static_cast<off_t>(size)) == 0 &&
+                             pwrite(fd, &value, sizeof value, static_cast<off_t>(offset)) == sizeof value;
+        close(fd);
+        if (!written) throw std::runtime_error("cannot write " + path_);
+    }
+    SparseFile(const SparseFile&) = delete;
+    SparseFile& operator=(const SparseFile&) = delete;
+    ~SparseFile() { unlink(path_.c_str()); }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// How the target's untouched region is backed: --untouched-backing, and for a file, the folder
+// it lies in (a memory file system or a disk).
+struct Backing {
+    const char* name;
+    const char* backing;
+    std::uint64_t gib;
+    const char* folder = nullptr;
+};
+
+void PrintTo(const Backing& b, std::ostream* os) { *os << b.name; }
+
+class UntouchedBacking : public ::testing::TestWithParam<Backing> {};
+
+// The value that a file-backed region's file holds where the target never looked.
+constexpr std::int32_t file_value = 2071503407;
+constexpr std::uint64_t file_value_offset = 3 * mib + 0x20;
+
+// A scan gives the answers of a plain read over memory whose pages the target never wrote (or
+// that lie over holes of the file behind it), while neither the target nor that file grows.
+TEST_P(UntouchedBacking, AFirstScanLeavesItUntouched) {
+    const Backing& backing = GetParam();
     const auto& access = system_process_access();
+    std::optional<SparseFile> file;
     TargetOptions options;
-    options.args = {"--untouched-gib", "8"};
+    options.args = {"--untouched-gib", std::to_string(backing.gib), "--untouched-backing", backing.backing};
+    if (backing.folder != nullptr) {
+        const std::string folder = std::string(backing.folder) == "temp" ? std::filesystem::temp_directory_path().string()
+                                                                         : backing.folder;
+        file.emplace(folder, backing.gib << 30, file_value_offset, file_value);
+        options.args.push_back(file->path());
+    }
     TargetProcess target(options);
     const testing::TargetRegion untouched = target.region("untouched");
     const std::uint64_t int32_at = target.slot("untouched_int32");
     const std::uint64_t tail_at = target.slot("untouched_tail");
+    // The file behind the region, where there is one.
+    const std::string behind =
+        std::string(backing.backing) == "anonymous" ? "" : testing::mapped_file_path(target.pid(), untouched.base, untouched.end());
+    const auto file_kib = [&] { return behind.empty() ? std::optional<std::uint64_t>(0) : testing::file_kib_in_memory(behind); };
+    if (!file_kib()) GTEST_SKIP() << "the file behind a mapping cannot be opened without CAP_SYS_ADMIN";
 
-    const std::uint64_t resident_before = resident_kib(target.pid());
+    // The pages that hold anything but zeros, as the target itself reads them (before the scans,
+    // since answering changes the target's own heap).
+    std::vector<std::uint64_t> written_pages = {int32_at / 4096 * 4096, tail_at / 4096 * 4096};
+    if (std::string(backing.backing) == "memfd") written_pages.push_back(untouched.base + 2 * mib + 2 * 4096);
+    // The file's own value, in a page that the target never touched: it must be read all the same.
+    std::vector<Hit> in_file_hits;
+    if (file) in_file_hits.push_back({untouched.base + file_value_offset, file_value});
+    std::uint64_t nonzero_words = in_file_hits.size();
+    for (const std::uint64_t written : written_pages) {
+        const auto bytes = target.read(written, 4096);
+        for (std::size_t i = 0; i < bytes.size(); i += 4)
+            nonzero_words += bytes[i] != 0 || bytes[i + 1] != 0 || bytes[i + 2] != 0 || bytes[i + 3] != 0;
+    }
+
+    const std::uint64_t resident_before = testing::resident_kib(target.pid());
+    const std::uint64_t file_before = file_kib().value();
     const ScanResult int32 = first_scan(access, target.pid(), 1592660532, DataType::Int32).value();
     const ScanResult int64 = first_scan(access, target.pid(), 1863207457, DataType::Int64).value();
     const ScanResult zero = first_scan(access, target.pid(), 0, DataType::Int32).value();
-    const std::uint64_t resident_after = resident_kib(target.pid());
+    const ScanResult in_file = first_scan(access, target.pid(), file_value, DataType::Int32).value();
     EXPECT_GT(resident_before, 0u);
-    EXPECT_LE(resident_after, resident_before + 4096) << "KiB resident before and after the scans";
+    EXPECT_LE(testing::resident_kib(target.pid()), resident_before + 4096) << "KiB resident before and after the scans";
+    EXPECT_LE(file_kib().value(), file_before + 4096) << "KiB of the file in memory before and after the scans";
 
-    // What a plain read gives: the other regions as read, the untouched region as it is known
-    // to be (zeros but for the two values written).
+    // What a plain read gives: the other regions as read, the untouched region as it is known to
+    // be (zeros but for the values written; the written pages are read by the target itself).
     const PlainReadWithout plain(access, untouched.base);
     const ScanResult int32_rest = first_scan(plain, target.pid(), 1592660532, DataType::Int32).value();
     EXPECT_EQ(hits_of(int32.matches), joined_hits(hits_of(int32_rest.matches), {{int32_at, 1592660532}}));
@@ -726,13 +785,24 @@ TEST(ScannerOnATarget, AFirstScanLeavesUntouchedMemoryUntouched) {
     EXPECT_EQ(hits_of(int64.matches), joined_hits(hits_of(int64_rest.matches), {{tail_at, 1863207457}}));
     EXPECT_EQ(int64.match_count, int64_rest.match_count + 1);
 
+    const ScanResult in_file_rest = first_scan(plain, target.pid(), file_value, DataType::Int32).value();
+    EXPECT_EQ(hits_of(in_file.matches), joined_hits(hits_of(in_file_rest.matches), in_file_hits));
+
     const ScanResult zero_rest = first_scan(plain, target.pid(), 0, DataType::Int32).value();
     std::vector<Hit> zeros_inside;
-    for (std::uint64_t at = untouched.base; zeros_inside.size() < 10'000; at += 4)
-        if (at != int32_at && at != tail_at) zeros_inside.push_back({at, 0});
+    for (std::uint64_t at = untouched.base; zeros_inside.size() < 10'000; at += 4) zeros_inside.push_back({at, 0});
     EXPECT_EQ(hits_of(zero.matches), joined_hits(hits_of(zero_rest.matches), zeros_inside));
-    EXPECT_EQ(zero.match_count, zero_rest.match_count + untouched.size / 4 - 2);
+    EXPECT_EQ(zero.match_count, zero_rest.match_count + untouched.size / 4 - nonzero_words);
 }
+
+INSTANTIATE_TEST_SUITE_P(ScannerOnATarget, UntouchedBacking,
+                         ::testing::Values(Backing{"private_anonymous", "anonymous", 8},
+                                           Backing{"shared_anonymous", "shared", 1},
+                                           Backing{"memfd", "memfd", 1},
+                                           Backing{"shared_file_in_memory", "file", 1, "/dev/shm"},
+                                           Backing{"shared_file_on_disk", "file", 1, "temp"},
+                                           Backing{"private_file_on_disk", "private", 1, "temp"}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // The answer of a first scan run by a child process that has given up root: the error text, or
 // "no error" when the scan answered matches.
@@ -765,6 +835,44 @@ TEST(ScannerOnATarget, AScanWithoutTheRightsSaysWhy) {
     const std::uint32_t gone = target.pid();
     ASSERT_EQ(target.finish(), 0);
     EXPECT_EQ(first_scan_without_rights(gone, 786431921), "no error") << "a process that is gone is no error";
+}
+
+// How a target ends while it is being scanned: killed and not yet collected by its parent (still
+// there, with its identity, as a zombie), or ended and collected (gone).
+struct Ending {
+    const char* name;
+    std::function<void(TargetProcess&)> end;
+};
+
+const Ending endings[] = {
+    {"killed", [](TargetProcess& target) { target.end_uncollected(); }},
+    {"ended_and_collected", [](TargetProcess& target) { target.finish(); }},
+};
+
+TEST(ScannerOnATarget, AFirstScanOfATargetThatEndsMeanwhileSaysSo) {
+    for (const Ending& ending : endings) {
+        SCOPED_TRACE(ending.name);
+        TargetProcess target;
+        const std::string text =
+            "Cannot read the memory of process " + std::to_string(target.pid()) + ": the process ended during the scan";
+        const testing::EndingAfterFirstRead ending_access(system_process_access(), [&] { ending.end(target); });
+        const auto result = first_scan(ending_access, target.pid(), 786431921, DataType::Int32);
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error(), text);
+    }
+}
+
+TEST(ScannerOnATarget, AFirstScanOfATargetThatHasExitedSaysSo) {
+    TargetProcess target;
+    target.end_uncollected();
+    const std::string text =
+        "Cannot read the memory of process " + std::to_string(target.pid()) + ": the process has exited";
+    const auto result = first_scan(system_process_access(), target.pid(), 0, DataType::Int32);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), text);
+    const auto wizard = wizard_first_scan(system_process_access(), target.pid(), 0);
+    ASSERT_FALSE(wizard.ok());
+    EXPECT_EQ(wizard.error(), text);
 }
 
 TEST(ScannerOnATarget, ATargetThatEndsBetweenScansLeavesNothing) {

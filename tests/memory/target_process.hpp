@@ -158,6 +158,16 @@ public:
         return reap();
     }
 
+    // Kills the target and waits until it has ended, without collecting it: it stays there, as a
+    // zombie, until the destructor (or finish) collects it.
+    void end_uncollected() {
+        if (!running_) return;
+        kill(pid_, SIGKILL);
+        siginfo_t info{};
+        while (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+        }
+    }
+
 private:
     std::string read_line() {
         const auto deadline = std::chrono::steady_clock::now() + answer_timeout;

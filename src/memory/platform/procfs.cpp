@@ -52,6 +52,14 @@ std::optional<std::uint64_t> stat_flags(std::string_view stat) { return stat_fie
 
 std::optional<std::uint64_t> stat_start_time(std::string_view stat) { return stat_field(stat, 22); }
 
+bool stat_exited(std::string_view stat) {
+    const auto close = stat.rfind(')');
+    if (close == std::string_view::npos) return false;
+    std::string_view rest = stat.substr(close + 1);
+    const std::string_view state = take_word(rest);
+    return state == "Z" || state == "X";
+}
+
 std::string process_name(std::string_view cmdline, std::string_view comm) {
     std::string_view first = cmdline.substr(0, cmdline.find('\0'));
     const auto separator = first.find_last_of("/\\");
@@ -76,7 +84,7 @@ std::optional<MapsLine> parse_maps_line(std::string_view line) {
     std::uint64_t number = 0;
     if (dash == std::string_view::npos || !parse_number(range.substr(0, dash), out.start, 16) ||
         !parse_number(range.substr(dash + 1), out.end, 16) || out.end < out.start ||
-        perms.size() != 4 || !parse_number(offset, number, 16) ||
+        perms.size() != 4 || !parse_number(offset, out.offset, 16) ||
         device.find(':') == std::string_view::npos || !parse_number(inode, number, 10))
         return std::nullopt;
     out.perms = perms;
@@ -111,6 +119,10 @@ bool is_private_anonymous(const MapsLine& line) {
     if (line.perms.size() != 4 || line.perms[3] != 'p') return false;
     const std::string_view path = line.path;
     return path.empty() || path == "[heap]" || path.starts_with("[stack") || path.starts_with("[anon:");
+}
+
+bool is_file_backed(const MapsLine& line) {
+    return line.path.starts_with('/') || line.path.starts_with("[anon_shmem:");
 }
 
 std::string_view without_deleted(std::string_view path) {

@@ -18,6 +18,10 @@ inline constexpr std::uint64_t pf_kthread = 0x00200000;
 // command name before it may hold blanks and parentheses. None when the line is malformed.
 std::optional<std::uint64_t> stat_flags(std::string_view stat);
 
+// Whether the state (the third field) of a /proc/PID/stat line, counted after the last ")" as
+// stat_flags is, tells a process that has ended: Z (zombie) or X (dead).
+bool stat_exited(std::string_view stat);
+
 // The start time (the 22nd field, in clock ticks after boot) of a /proc/PID/stat line, counted
 // after the last ")" as stat_flags is. None when the line is malformed.
 std::optional<std::uint64_t> stat_start_time(std::string_view stat);
@@ -35,6 +39,7 @@ struct MapsLine {
     std::uint64_t start = 0;
     std::uint64_t end = 0;
     std::string perms; // four letters, such as "rw-p"
+    std::uint64_t offset = 0; // where `start` lies in the mapped file
     std::string path;  // may hold blanks and end in " (deleted)"; empty for anonymous memory
 };
 
@@ -52,6 +57,11 @@ std::uint32_t protection_from_perms(std::string_view perms);
 // name given with [anon:...]), whose pages read as zeros until the process writes them. Other
 // mappings, the kernel's own ([vdso], [vvar]) and /dev/zero included, are not.
 bool is_private_anonymous(const MapsLine& line);
+
+// Whether a file lies behind the mapping: a mapped file (deleted or not) or shared memory, which
+// the kernel keeps in a file of its own (/dev/zero (deleted), /memfd:..., /SYSV..., or a named
+// [anon_shmem:...]). Its pages over holes of the file read as zeros.
+bool is_file_backed(const MapsLine& line);
 
 // `path` without a trailing " (deleted)".
 std::string_view without_deleted(std::string_view path);

@@ -386,7 +386,8 @@ TEST(LinuxProcessAccess, RegionsAreTheReadableMappingsInOrder) {
         EXPECT_GE(regions[i].base, regions[i - 1].base + regions[i - 1].size);
 }
 
-// Only private anonymous memory is demand-zero; of its pages, those never written are told.
+// Private anonymous and file-backed memory are demand-zero; of the private anonymous pages, those
+// never written are told.
 TEST(LinuxProcessAccess, TellsThePagesOfPrivateAnonymousMemoryThatWereNeverWritten) {
     TempDir dir;
     const fs::path file = dir.path() / "data.bin";
@@ -400,18 +401,20 @@ TEST(LinuxProcessAccess, TellsThePagesOfPrivateAnonymousMemoryThatWereNeverWritt
             if (address >= r.base && address - r.base < r.size) return &r;
         return nullptr;
     };
-    for (const auto& [name, demand_zero] : {std::pair{"untouched", true}, {"rw", true}, {"rx", true},
-                                            {"shared_ro", false}, {"file", false}}) {
+    for (const auto& [name, file_backed] : {std::pair{"untouched", false}, {"rw", false}, {"rx", false},
+                                            {"shared_ro", true}, {"file", true}}) {
         const MemoryRegion* region = covering(target.region(name).base);
         ASSERT_NE(region, nullptr) << name;
-        EXPECT_EQ(region->demand_zero, demand_zero) << name;
+        EXPECT_TRUE(region->demand_zero) << name;
+        EXPECT_EQ(region->file_offset, file_backed ? std::optional<std::uint64_t>(0) : std::nullopt) << name;
     }
 
     // Of the first 3 MiB of the reservation, the pages at 1 MiB and 2 MiB were written.
     const TargetRegion untouched = target.region("untouched");
+    const MemoryRegion& reservation = *covering(untouched.base);
     std::vector<std::uint8_t> pages(3 * 256, 7);
     std::vector<std::uint8_t> bytes(3 * 1024 * 1024, 0xEE);
-    ASSERT_EQ(access().read_touched(target.pid(), untouched.base, bytes, pages), bytes.size());
+    ASSERT_EQ(access().read_touched(target.pid(), reservation, untouched.base, bytes, pages), bytes.size());
     for (std::size_t i = 0; i < pages.size(); ++i)
         ASSERT_EQ(pages[i], i == 256 || i == 512 ? 0 : 1) << "page " << i << " of the untouched region";
     for (std::ptrdiff_t page : {256, 512})
@@ -424,11 +427,11 @@ TEST(LinuxProcessAccess, TellsThePagesOfPrivateAnonymousMemoryThatWereNeverWritt
     const TargetRegion rw = target.region("rw");
     std::vector<std::uint8_t> written(16, 7);
     std::vector<std::uint8_t> rw_bytes(rw.size);
-    ASSERT_EQ(access().read_touched(target.pid(), rw.base, rw_bytes, written), rw.size);
+    ASSERT_EQ(access().read_touched(target.pid(), *covering(rw.base), rw.base, rw_bytes, written), rw.size);
     EXPECT_EQ(written, std::vector<std::uint8_t>(16, 0));
     EXPECT_EQ(rw_bytes, target.read(rw.base, rw.size));
     std::vector<std::uint8_t> few(8);
-    ASSERT_EQ(access().read_touched(target.pid(), untouched.base + 1024 * 1024 + 8, few, pages), 8u);
+    ASSERT_EQ(access().read_touched(target.pid(), reservation, untouched.base + 1024 * 1024 + 8, few, pages), 8u);
     EXPECT_EQ(pages, std::vector<std::uint8_t>(pages.size(), 0));
     EXPECT_EQ(access().memory_access_error(target.pid()), std::nullopt);
 }
@@ -511,7 +514,9 @@ TEST(LinuxProcessAccess, AProcessThatIsGoneAnswersNothing) {
         EXPECT_EQ(access().memory_access_error(pid), std::nullopt) << pid << ": a process that is gone is no error";
         std::vector<std::uint8_t> pages(4, 7);
         std::vector<std::uint8_t> bytes(4 * 4096);
-        EXPECT_EQ(access().read_touched(pid, slot / 4096 * 4096, bytes, pages), 0u) << pid;
+        MemoryRegion region = make_region(slot / 4096 * 4096, bytes.size(), protection::read_write);
+        region.demand_zero = true;
+        EXPECT_EQ(access().read_touched(pid, region, region.base, bytes, pages), 0u) << pid;
         EXPECT_EQ(pages, std::vector<std::uint8_t>(4, 0)) << pid;
         EXPECT_TRUE(access().get_modules(pid).empty()) << pid;
         EXPECT_FALSE(access().read_memory(pid, slot, 4)) << pid;

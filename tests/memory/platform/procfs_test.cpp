@@ -46,6 +46,21 @@ TEST(Procfs, StartTimeIsTheTwentySecondField) {
     for (const auto& c : cases) EXPECT_EQ(stat_start_time(c.stat), c.start) << c.stat;
 }
 
+TEST(Procfs, AProcessHasExitedInStateZOrX) {
+    const struct {
+        std::string stat;
+        bool exited;
+    } cases[] = {
+        {"4242 (game) Z 1 4242 4242 0 -1 4228172 31 0 1 0 0 1 0", true},
+        {"4242 (game) X 1 4242", true},
+        {"4242 (game) S 1 4242 4242 0 -1 4194560", false},
+        {"4242 (a) Z b) R 1 2", false},
+        {"4242 (Z) R 1", false},
+        {"no parenthesis Z", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(stat_exited(c.stat), c.exited) << c.stat;
+}
+
 TEST(Procfs, InvalidUtf8BecomesOneReplacementPerMaximalSubpart) {
     const struct {
         std::string in;
@@ -92,6 +107,7 @@ TEST(Procfs, MapsLinesKeepPathsWithBlanks) {
     struct Expected {
         std::uint64_t start, end;
         std::string perms, path;
+        std::uint64_t offset = 0;
     };
     const struct {
         std::string line;
@@ -102,7 +118,7 @@ TEST(Procfs, MapsLinesKeepPathsWithBlanks) {
         {"00400000-00452000 r-xp 00000000 08:02 173521      /usr/bin/dbus-daemon",
          Expected{0x400000, 0x452000, "r-xp", "/usr/bin/dbus-daemon"}},
         {"7f1-7f2 r--p 0001a000 103:02 9  /home/u/My Games/Game Data/lib foo.so\n",
-         Expected{0x7f1, 0x7f2, "r--p", "/home/u/My Games/Game Data/lib foo.so"}},
+         Expected{0x7f1, 0x7f2, "r--p", "/home/u/My Games/Game Data/lib foo.so", 0x1a000}},
         {"7f1-7f2 rw-s 00000000 00:01 1034 /dev/zero (deleted)",
          Expected{0x7f1, 0x7f2, "rw-s", "/dev/zero (deleted)"}},
         {"ffffffffff600000-ffffffffff601000 --xp 00000000 00:00 0                  [vsyscall]",
@@ -123,31 +139,41 @@ TEST(Procfs, MapsLinesKeepPathsWithBlanks) {
         EXPECT_EQ(parsed->end, c.expected->end) << c.line;
         EXPECT_EQ(parsed->perms, c.expected->perms) << c.line;
         EXPECT_EQ(parsed->path, c.expected->path) << c.line;
+        EXPECT_EQ(parsed->offset, c.expected->offset) << c.line;
     }
     const auto lines = parse_maps(cases[0].line + "\nnot a line\n" + cases[2].line);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1].path, "/home/u/My Games/Game Data/lib foo.so");
 }
 
-TEST(Procfs, OnlyPrivateAnonymousMemoryIsDemandZero) {
+// Private anonymous memory is demand-zero by itself; behind the other memory that may hold
+// pages of zeros without backing lies a file, whose holes are those pages.
+TEST(Procfs, TellsPrivateAnonymousAndFileBackedMemory) {
     const struct {
         std::string line;
         bool private_anonymous;
+        bool file_backed;
     } cases[] = {
-        {"7f0000000000-7f0000010000 rw-p 00000000 00:00 0 ", true},
-        {"55d0a000-55d0b000 rw-p 00000000 00:00 0                          [heap]", true},
-        {"7ffc0000-7ffc1000 rw-p 00000000 00:00 0                          [stack]", true},
-        {"7f10000-7f20000 rw-p 00000000 00:00 0                            [anon:v8 heap]", true},
-        {"7f10000-7f20000 rwxp 00000000 00:00 0 ", true},
-        {"7f10000-7f20000 rw-s 00000000 00:01 1034                         /dev/zero (deleted)", false},
-        {"7f10000-7f20000 rw-p 00000000 00:05 1034                         /dev/zero", false},
-        {"7f10000-7f20000 rw-p 0001a000 103:02 9                           /usr/lib/libgame.so", false},
-        {"7f10000-7f20000 rw-s 00000000 00:01 5                            /memfd:pool (deleted)", false},
-        {"7f10000-7f20000 rw-s 00000000 00:01 5                            [anon_shmem:pool]", false},
-        {"7ffd000-7ffd2000 r--p 00000000 00:00 0                           [vvar]", false},
-        {"7ffd000-7ffd2000 r-xp 00000000 00:00 0                           [vdso]", false},
+        {"7f0000000000-7f0000010000 rw-p 00000000 00:00 0 ", true, false},
+        {"55d0a000-55d0b000 rw-p 00000000 00:00 0                          [heap]", true, false},
+        {"7ffc0000-7ffc1000 rw-p 00000000 00:00 0                          [stack]", true, false},
+        {"7f10000-7f20000 rw-p 00000000 00:00 0                            [anon:v8 heap]", true, false},
+        {"7f10000-7f20000 rwxp 00000000 00:00 0 ", true, false},
+        {"7f10000-7f20000 rw-s 00000000 00:01 1034                         /dev/zero (deleted)", false, true},
+        {"7f10000-7f20000 rw-p 00000000 00:05 1034                         /dev/zero", false, true},
+        {"7f10000-7f20000 rw-p 0001a000 103:02 9                           /usr/lib/libgame.so", false, true},
+        {"7f10000-7f20000 rw-s 00000000 00:01 5                            /memfd:pool (deleted)", false, true},
+        {"7f10000-7f20000 rw-s 00000000 00:01 5                            [anon_shmem:pool]", false, true},
+        {"7f10000-7f20000 rw-s 00000000 00:01 5                            /SYSV00000000 (deleted)", false, true},
+        {"7f10000-7f20000 rw-p 00000000 103:02 9                           /home/u/My Games/save (deleted)", false, true},
+        {"7ffd000-7ffd2000 r--p 00000000 00:00 0                           [vvar]", false, false},
+        {"7ffd000-7ffd2000 r-xp 00000000 00:00 0                           [vdso]", false, false},
     };
-    for (const auto& c : cases) EXPECT_EQ(is_private_anonymous(*parse_maps_line(c.line)), c.private_anonymous) << c.line;
+    for (const auto& c : cases) {
+        const MapsLine line = *parse_maps_line(c.line);
+        EXPECT_EQ(is_private_anonymous(line), c.private_anonymous) << c.line;
+        EXPECT_EQ(is_file_backed(line), c.file_backed) << c.line;
+    }
 }
 
 TEST(Procfs, PermissionLettersMapToProtectionWords) {

@@ -440,7 +440,8 @@ TEST(WindowsProcessAccess, NoReasonForAReadableOrMissingProcess) {
     EXPECT_EQ(access().memory_access_error(no_such_pid), std::nullopt);
     std::vector<std::uint8_t> pages(1, 7);
     std::vector<std::uint8_t> bytes(64);
-    EXPECT_EQ(access().read_touched(target.pid(), target.image().base, bytes, pages), bytes.size());
+    const MemoryRegion image = make_region(target.image().base, bytes.size(), protection::read_only);
+    EXPECT_EQ(access().read_touched(target.pid(), image, image.base, bytes, pages), bytes.size());
     EXPECT_EQ(pages, std::vector<std::uint8_t>(1, 0)) << "every page counts as written";
     EXPECT_EQ(bytes, target.peek(target.image().base, bytes.size()));
 }

@@ -26,10 +26,21 @@
 //              (MAP_NORESERVE), placed below the program where the address is free, of which
 //              only two pages are written: slot untouched_int32 (1 MiB + 0x10) holds 1592660532
 //              and slot untouched_tail (the last 4 bytes of the page at 2 MiB, the page after
-//              it untouched) holds 1863207457, so an 8-byte value there reads as the same number
+//              it untouched) holds 1863207457, so an 8-byte value there reads as the same number.
+//              With --untouched-backing B the region is instead (written no more than above, so
+//              each page that is not written stays a hole of the file behind it):
+//                shared        shared anonymous memory
+//                memfd         a memfd of N GiB mapped shared; the same memfd is also mapped
+//                              read-execute as region untouched_code (as a JIT maps its code),
+//                              and the code bytes are written through the first mapping at
+//                              2 MiB + 2 pages, which is slot untouched_code
+//                file PATH     the file PATH (of any size), mapped shared
+//                private PATH  the file PATH mapped private: the written pages are the
+//                              process's own copies, the file keeps its holes
 // Slot values at start: int32 786431921, float 3141.5927, double 2718.281828459045,
 // int64 1234605616436508552 (0x1122334455667788), byte 167 (0xA7), ro_int32 195948557,
-// shared_int32 464367618. The code bytes are built at run time, so they occur once in the process.
+// shared_int32 464367618. The code bytes are built at run time, so they occur once in the process (twice with
+// --untouched-backing memfd).
 //
 // Commands, one per line on stdin; each gets exactly one answer line on stdout ("error ..."
 // when it cannot be done). Numbers may be decimal or 0x-hex.
@@ -41,8 +52,8 @@
 //   tick SLOT MS               -> ok; from now on adds 1 to SLOT every MS milliseconds
 //   tick stop                  -> ok; stops ticking
 //   exit                       -> ok, then the program ends with status 0 (end of input too)
-// Options: --map-file PATH, --resident-mb N, --mappings N, --untouched-gib N. argv[0] is free: a
-// process list names the process after it.
+// Options: --map-file PATH, --resident-mb N, --mappings N, --untouched-gib N,
+// --untouched-backing B [PATH]. argv[0] is free: a process list names the process after it.
 #include <sys/mman.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -317,7 +328,58 @@ bool parse_hex(const std::string& text, std::vector<std::uint8_t>& out) {
     return true;
 }
 
-void set_up(const char* map_file, unsigned long resident_mb, unsigned long mappings, unsigned long untouched_gib) {
+struct Untouched {
+    unsigned long gib = 0;
+    std::string backing = "anonymous";
+    const char* path = nullptr;
+};
+
+std::size_t file_size(int fd) {
+    const off_t size = lseek(fd, 0, SEEK_END);
+    if (size <= 0) die("the --untouched-backing file is empty");
+    return static_cast<std::size_t>(size);
+}
+
+// Maps the untouched region as `untouched` asks; `size` becomes its size.
+std::uint8_t* map_untouched(const Untouched& untouched, std::size_t& size) {
+    // Low in the address space, so that it comes first among the writable regions.
+    void* const low = reinterpret_cast<void*>(std::uintptr_t{1} << 32);
+    const auto map_low = [&](int prot, int flags, int fd) {
+        void* p = mmap(low, size, prot, flags | MAP_FIXED_NOREPLACE, fd, 0);
+        if (p == MAP_FAILED) p = mmap(nullptr, size, prot, flags, fd, 0);
+        if (p == MAP_FAILED) die("mmap --untouched-gib");
+        return static_cast<std::uint8_t*>(p);
+    };
+    const int rw = PROT_READ | PROT_WRITE;
+    if (untouched.backing == "anonymous") return map_low(rw, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1);
+    if (untouched.backing == "shared") return map_low(rw, MAP_SHARED | MAP_ANONYMOUS | MAP_NORESERVE, -1);
+    if (untouched.backing == "memfd") {
+        const int fd = memfd_create("pv-jit", MFD_CLOEXEC);
+        if (fd < 0 || ftruncate(fd, static_cast<off_t>(size)) != 0) die("memfd");
+        std::uint8_t* data = map_low(rw, MAP_SHARED, fd);
+        void* code = mmap(nullptr, size, PROT_READ | PROT_EXEC, MAP_SHARED, fd, 0);
+        if (code == MAP_FAILED) die("mmap the memfd's code");
+        close(fd);
+        const std::size_t offset = 2 * kib * kib + 2 * page_size;
+        const auto bytes = code_bytes();
+        std::memcpy(data + offset, bytes.data(), bytes.size());
+        regions["untouched_code"] = region_of(code, size);
+        slots["untouched_code"] = {Kind::u8, reinterpret_cast<std::uintptr_t>(code) + offset};
+        return data;
+    }
+    if ((untouched.backing == "file" || untouched.backing == "private") && untouched.path != nullptr) {
+        const int fd = open(untouched.path, O_RDWR | O_CLOEXEC);
+        if (fd < 0) die("open the --untouched-backing file");
+        size = file_size(fd);
+        std::uint8_t* p = map_low(rw, untouched.backing == "file" ? MAP_SHARED : MAP_PRIVATE, fd);
+        close(fd);
+        return p;
+    }
+    errno = EINVAL;
+    die("--untouched-backing");
+}
+
+void set_up(const char* map_file, unsigned long resident_mb, unsigned long mappings, const Untouched& reserved) {
     page_size = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 
     std::uint8_t* rw = map_pages(64 * kib, PROT_READ | PROT_WRITE);
@@ -382,15 +444,9 @@ void set_up(const char* map_file, unsigned long resident_mb, unsigned long mappi
         for (std::size_t i = 1; i < mappings; i += 2) protect(many + i * page_size, page_size, PROT_READ);
         regions["many"] = region_of(many, mappings * page_size);
     }
-    if (untouched_gib != 0) {
-        const std::size_t size = untouched_gib * kib * kib * kib;
-        const int flags = MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE;
-        // Low in the address space, so that it comes first among the writable regions.
-        void* p = mmap(reinterpret_cast<void*>(std::uintptr_t{1} << 32), size, PROT_READ | PROT_WRITE,
-                       flags | MAP_FIXED_NOREPLACE, -1, 0);
-        if (p == MAP_FAILED) p = mmap(nullptr, size, PROT_READ | PROT_WRITE, flags, -1, 0);
-        if (p == MAP_FAILED) die("mmap --untouched-gib");
-        auto* untouched = static_cast<std::uint8_t*>(p);
+    if (reserved.gib != 0) {
+        std::size_t size = reserved.gib * kib * kib * kib;
+        std::uint8_t* untouched = map_untouched(reserved, size);
         regions["untouched"] = region_of(untouched, size);
         plant("untouched_int32", Kind::i32, at(untouched, kib * kib + 0x10), std::int32_t{1592660532});
         plant("untouched_tail", Kind::i32, at(untouched, 2 * kib * kib + page_size - 4), std::int32_t{1863207457});
@@ -512,7 +568,7 @@ int main(int argc, char** argv) {
     const char* map_file = nullptr;
     unsigned long resident_mb = 0;
     unsigned long mappings = 0;
-    unsigned long untouched_gib = 0;
+    Untouched untouched;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--map-file" && i + 1 < argc) {
@@ -522,13 +578,17 @@ int main(int argc, char** argv) {
         } else if (arg == "--mappings" && i + 1 < argc) {
             mappings = std::strtoul(argv[++i], nullptr, 10);
         } else if (arg == "--untouched-gib" && i + 1 < argc) {
-            untouched_gib = std::strtoul(argv[++i], nullptr, 10);
+            untouched.gib = std::strtoul(argv[++i], nullptr, 10);
+        } else if (arg == "--untouched-backing" && i + 1 < argc) {
+            untouched.backing = argv[++i];
+            if ((untouched.backing == "file" || untouched.backing == "private") && i + 1 < argc)
+                untouched.path = argv[++i];
         } else {
             std::fprintf(stderr, "pv_test_target: unknown argument %s\n", argv[i]);
             return 2;
         }
     }
-    set_up(map_file, resident_mb, mappings, untouched_gib);
+    set_up(map_file, resident_mb, mappings, untouched);
     std::cout << start_line() << std::endl;
 
     Ticker ticker;
