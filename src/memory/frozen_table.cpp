@@ -33,17 +33,23 @@ std::uint64_t fresh_seed() {
 
 // One frozen value with what the writer needs to know about it.
 struct Entry {
-    Entry(const ProcessAccess& process_access, records::FrozenValue frozen, std::optional<std::uint64_t> made_for)
-        : access(&process_access), value(std::move(frozen)), identity(made_for) {}
+    Entry(const ProcessAccess& process_access, records::FrozenValue frozen, std::optional<std::uint64_t> made_for,
+          std::optional<MappingIdentity> frozen_in)
+        : access(&process_access), value(std::move(frozen)), identity(made_for), mapping(frozen_in) {}
+
+    // Whether the writer has anything to write it into: a process and a mapping it was frozen in.
+    bool live() const { return identity && mapping && !gone.load(); }
 
     const ProcessAccess* access;
     const records::FrozenValue value;
     // The identity of the process the value was frozen for; none when no process had its pid.
     const std::optional<std::uint64_t> identity;
+    // The mapping its address lay in when it was frozen; none when nothing was mapped there.
+    const std::optional<MappingIdentity> mapping;
     // Unfrozen or replaced: never written again.
     std::atomic<bool> removed{false};
-    // Its pid was found naming another process: the one it was frozen for has ended for good,
-    // so it is never written or looked at again.
+    // Its pid was found naming another process, or its address lying in another mapping: what
+    // it was frozen in has ended for good, so it is never written or looked at again.
     std::atomic<bool> gone{false};
 };
 
@@ -77,6 +83,7 @@ struct FrozenTable::State {
     std::uint64_t grouped_version = ~std::uint64_t{0};
     std::vector<Group> groups;
     std::vector<WriteRange> ranges;
+    std::vector<Entry*> range_entries; // the entry of each range
     std::vector<std::uint8_t> ok;
 
     // Runs `work` under the lock unless the table is broken; a failure inside breaks it.
@@ -97,13 +104,13 @@ struct FrozenTable::State {
     void wait_for_batch() { std::lock_guard batch(batch_mutex); }
 
     // Regroups the entries by process when they changed since the last pass (`mutex` held).
-    // Entries of a process known to be gone are left out for good.
+    // Entries known to be gone are left out for good.
     void regroup() {
         if (grouped_version == version) return;
         std::vector<std::shared_ptr<Entry>> live;
         live.reserve(entries.size());
         for (const auto& [id, entry] : entries)
-            if (entry->identity && !entry->gone.load()) live.push_back(entry);
+            if (entry->live()) live.push_back(entry);
         std::sort(live.begin(), live.end(), [](const auto& a, const auto& b) {
             if (a->access != b->access) return std::less<const ProcessAccess*>{}(a->access, b->access);
             return std::tuple(a->value.pid, *a->identity, a->value.address) <
@@ -119,12 +126,17 @@ struct FrozenTable::State {
         grouped_version = version;
     }
 
-    // Writes one process's live entries (`batch_mutex` held). Answers false when the pid names
-    // another process now.
-    bool write_group(const Group& group) {
+    // Writes one process's live entries, each only into the mapping it was frozen in
+    // (`batch_mutex` held); an entry found in another mapping is gone and leaves the group.
+    // Answers false when the pid names another process now.
+    bool write_group(Group& group) {
         ranges.clear();
-        for (const auto& entry : group.entries)
-            if (!entry->removed.load()) ranges.push_back({entry->value.address, entry->value.bytes});
+        range_entries.clear();
+        for (const auto& entry : group.entries) {
+            if (entry->removed.load()) continue;
+            ranges.push_back({entry->value.address, entry->value.bytes, &*entry->mapping});
+            range_entries.push_back(entry.get());
+        }
         // Entries all unfrozen: their access may be gone already.
         if (ranges.empty()) return true;
         const auto now = group.access->process_identity(group.pid);
@@ -133,6 +145,13 @@ struct FrozenTable::State {
         if (*now != group.identity) return false;
         ok.assign(ranges.size(), 0);
         group.access->write_ranges(group.pid, ranges, ok);
+        bool moved = false;
+        for (std::size_t i = 0; i < ok.size(); ++i) {
+            if (ok[i] != mapping_changed) continue;
+            range_entries[i]->gone.store(true);
+            moved = true;
+        }
+        if (moved) std::erase_if(group.entries, [](const auto& entry) { return entry->gone.load(); });
         return true;
     }
 };
@@ -216,10 +235,11 @@ void FrozenTable::freeze_bytes(const ProcessAccess& access, std::string id, std:
             state.wait_for_batch();
         }
         const auto identity = access.process_identity(pid);
+        const auto mapping = identity ? access.mapping_identity(pid, address) : std::nullopt;
         static_cast<void>(access.write_memory(pid, address, bytes));
         auto entry = std::make_shared<Entry>(access, records::FrozenValue{id, pid, address, std::move(bytes),
                                                                           std::move(value_repr)},
-                                             identity);
+                                             identity, mapping);
         if (it != state.entries.end()) it->second = std::move(entry);
         else state.entries.emplace(std::move(id), std::move(entry));
         ++state.version;

@@ -24,10 +24,12 @@ std::string float_repr(float value);
 
 // One table with its writer thread, which writes every entry into its process, then pauses,
 // for as long as the table exists. Each entry is written through the access it was frozen with,
-// and only while its pid still names the process it was frozen for: an entry whose process has
-// been replaced by another with the same pid, or that was frozen when no process had its pid,
-// stays listed and is never written by the writer. A pass checks each process's mappings once
-// for all of its entries, and writes without holding the table's lock. When a holder of the lock
+// and only while its pid still names the program it was frozen for and its address still lies
+// in the mapping it lay in then: an entry whose process has been replaced by another with the
+// same pid or has run another program, whose mapping has been replaced or unmapped, or that was
+// frozen when no process had its pid or nothing was mapped at its address, stays listed and is
+// never written by the writer. A pass checks each process's mappings once for all of its
+// entries, and writes without holding the table's lock. When a holder of the lock
 // fails while holding it, or a pass fails, the table is broken for good: freezes do nothing,
 // unfreezes answer false, lists are empty and the writer skips its passes.
 class FrozenTable {

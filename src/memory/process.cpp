@@ -52,7 +52,8 @@ ScannedProcess::ScannedProcess(const ProcessAccess& access, std::uint32_t pid)
     : access_(access), pid_(pid), identity_(access.process_identity(pid)) {}
 
 std::optional<std::string> ScannedProcess::exited_error() const {
-    if (!identity_ || !access_.has_exited(pid_)) return std::nullopt;
+    // A process that has exited has no identity any more, so this asks the process itself.
+    if (!access_.has_exited(pid_)) return std::nullopt;
     return memory_error(pid_, exited_reason);
 }
 

@@ -3,6 +3,7 @@
 
 #include "records/records.hpp"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -72,11 +73,28 @@ struct GatherRange {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// One range of a batched write: the bytes to put at `address`.
+// What lies behind one address of a process, as far as the platform can tell: the same value
+// later means that the address still lies in memory of the same kind with the same backing (the
+// same file at the same place in it, the same shared memory). A mapping that grows or shrinks
+// around the address keeps its value; a new one put in its place has another, except where the
+// platform cannot tell the two apart (private memory replaced by private memory). Only equality
+// means anything; each platform fills the words in its own way.
+struct MappingIdentity {
+    std::array<std::uint64_t, 4> words{};
+    friend bool operator==(const MappingIdentity&, const MappingIdentity&) = default;
+};
+
+// One range of a batched write: the bytes to put at `address`. With `mapping`, the range is
+// written only while all of it lies in memory of that identity (as seen from `address`).
 struct WriteRange {
     std::uint64_t address = 0;
     std::span<const std::uint8_t> bytes;
+    const MappingIdentity* mapping = nullptr;
 };
+
+// The flag write_ranges sets for a range that was not written because the memory at it is no
+// longer of the mapping the range names (or nothing is mapped there any more).
+inline constexpr std::uint8_t mapping_changed = 2;
 
 // The operations on other processes. Each call opens what it needs and closes it before it
 // returns; no state is kept between calls, so every method may run on any thread at once.
@@ -114,14 +132,20 @@ public:
     virtual bool write_memory(std::uint32_t pid, std::uint64_t address,
                               std::span<const std::uint8_t> bytes) const = 0;
 
-    // Which process has `pid` now: a number that differs between two processes that held the
-    // same pid one after the other (the start or creation time). None when no process has that
-    // pid or it cannot be asked.
+    // Which program runs as `pid` now: a number that differs between two processes that held the
+    // same pid one after the other, and, where the platform lets a process run another program
+    // under its pid, before and after it did. None when no process has that pid, it has ended
+    // (also while its parent has not yet collected it) or it cannot be asked.
     virtual std::optional<std::uint64_t> process_identity(std::uint32_t pid) const = 0;
 
+    // The identity of the memory at `address` of `pid`; none when nothing is mapped there or the
+    // process cannot be asked.
+    virtual std::optional<MappingIdentity> mapping_identity(std::uint32_t pid, std::uint64_t address) const = 0;
+
     // Writes every range as write_memory would, checking the process's mappings once for all
-    // of them. ok[i] is set to 1 when range i was written whole, else 0; when ok.size() is not
-    // ranges.size(), nothing is written and every ok[i] is 0.
+    // of them. ok[i] is set to 1 when range i was written whole, to mapping_changed when it
+    // names a mapping that its memory is no longer of (nothing is written then), else 0; when
+    // ok.size() is not ranges.size(), nothing is written and every ok[i] is 0.
     virtual void write_ranges(std::uint32_t pid, std::span<const WriteRange> ranges,
                               std::span<std::uint8_t> ok) const = 0;
 

@@ -33,7 +33,23 @@ public:
         Region& region = regions_[base];
         region.info = make_region(base, size, protect, state);
         region.bytes.assign(static_cast<std::size_t>(size), 0);
+        region.mapping = next_mapping_++;
         return region.bytes;
+    }
+
+    // Puts another mapping of the same size and protection in place of the region at `base`: its
+    // bytes are zeros, and its addresses have a new mapping identity.
+    void map_anew(std::uint64_t base) {
+        std::lock_guard lock(mutex_);
+        Region& region = regions_.at(base);
+        std::fill(region.bytes.begin(), region.bytes.end(), std::uint8_t{0});
+        region.mapping = next_mapping_++;
+    }
+
+    // The region at `base` is no longer mapped.
+    void unmap(std::uint64_t base) {
+        std::lock_guard lock(mutex_);
+        regions_.erase(base);
     }
 
     // Puts `value`'s bytes at `address`, which must lie inside one region.
@@ -111,8 +127,8 @@ public:
     std::uint32_t pid() const { return pid_; }
     std::size_t write_count() const { return writes_; }
     std::size_t read_call_count() const { return read_calls_; }
-    // Calls of process_identity, and of write_memory and write_ranges (each checks the
-    // mappings once).
+    // Calls of process_identity, and of write_memory, write_ranges and mapping_identity (each
+    // looks at the mappings once).
     std::size_t identity_query_count() const { return identity_queries_; }
     std::size_t mapping_check_count() const { return mapping_checks_; }
     // How many untouched pages reads have covered, each read of a page counted.
@@ -190,8 +206,20 @@ public:
         std::lock_guard lock(mutex_);
         std::fill(ok.begin(), ok.end(), std::uint8_t{0});
         if (ok.size() != ranges.size()) return;
-        for (std::size_t i = 0; i < ranges.size(); ++i)
-            ok[i] = write_one(pid, ranges[i].address, ranges[i].bytes) ? 1 : 0;
+        for (std::size_t i = 0; i < ranges.size(); ++i) {
+            const WriteRange& range = ranges[i];
+            if (alive(pid) && range.mapping != nullptr && identity_of(range.address, range.bytes.size()) != *range.mapping)
+                ok[i] = mapping_changed;
+            else
+                ok[i] = write_one(pid, range.address, range.bytes) ? 1 : 0;
+        }
+    }
+
+    std::optional<MappingIdentity> mapping_identity(std::uint32_t pid, std::uint64_t address) const override {
+        ++mapping_checks_;
+        std::lock_guard lock(mutex_);
+        if (!alive(pid)) return std::nullopt;
+        return identity_of(address, 1);
     }
 
     std::optional<std::uint64_t> process_identity(std::uint32_t pid) const override {
@@ -242,6 +270,7 @@ private:
     struct Region {
         MemoryRegion info;
         std::vector<std::uint8_t> bytes;
+        std::uint64_t mapping = 0; // a number of its own for each region and each map_anew
     };
     struct Span {
         std::uint64_t begin, end;
@@ -271,6 +300,14 @@ private:
         const std::uint64_t first = address / untouched_page_size * untouched_page_size;
         for (auto it = untouched_.lower_bound(first); it != untouched_.end() && *it < address + size; ++it)
             ++untouched_reads_;
+    }
+
+    // The mapping identity of the region holding all of [address, address + size) (at least
+    // one byte); none when no region does. Called with the lock held.
+    std::optional<MappingIdentity> identity_of(std::uint64_t address, std::size_t size) const {
+        const Region* region = find(address, std::max<std::size_t>(size, 1));
+        if (region == nullptr) return std::nullopt;
+        return MappingIdentity{{region->mapping, 0, 0, 0}};
     }
 
     // The region holding all of [address, address + size), or null.
@@ -328,6 +365,7 @@ private:
     mutable std::atomic<std::size_t> writes_{0};
     mutable std::atomic<std::size_t> read_calls_{0};
     std::atomic<std::uint64_t> identity_{1};
+    std::uint64_t next_mapping_ = 1;
     mutable std::atomic<std::size_t> identity_queries_{0};
     mutable std::atomic<std::size_t> mapping_checks_{0};
 };

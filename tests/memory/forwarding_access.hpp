@@ -40,6 +40,9 @@ public:
     std::optional<std::uint64_t> process_identity(std::uint32_t pid) const override {
         return inner_.process_identity(pid);
     }
+    std::optional<MappingIdentity> mapping_identity(std::uint32_t pid, std::uint64_t address) const override {
+        return inner_.mapping_identity(pid, address);
+    }
     void write_ranges(std::uint32_t pid, std::span<const WriteRange> ranges,
                       std::span<std::uint8_t> ok) const override {
         inner_.write_ranges(pid, ranges, ok);

@@ -2,6 +2,7 @@
 #include "memory/forwarding_access.hpp"
 #include "memory/freezer.hpp"
 #include "memory/frozen_table.hpp"
+#include "memory/platform/procfs.hpp"
 #include "memory/target_process.hpp"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -171,6 +173,53 @@ INSTANTIATE_TEST_SUITE_P(
                                       f.set_exited(false);
                                       f.start_again();
                                   }}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// How the memory at an entry's address comes to be another mapping than the one it was frozen
+// in (the fake's region at 0x1000); each leaves a region there for the entry to be written into.
+struct MappingChange {
+    const char* name;
+    std::function<void(FakeProcess&)> before_freeze;
+    std::function<void(FakeProcess&, FrozenTable&)> after_freeze;
+};
+
+void PrintTo(const MappingChange& c, std::ostream* os) { *os << c.name; }
+
+class FrozenTableMovedMapping : public ::testing::TestWithParam<MappingChange> {};
+
+TEST_P(FrozenTableMovedMapping, StopsWritingAndStaysListed) {
+    constexpr std::uint64_t at = 0x2000;
+    constexpr std::uint64_t elsewhere = 0x9000;
+    FakeProcess fake;
+    fake.add_region(0x1000, 0x4000);
+    fake.add_region(0x8000, 0x2000);
+    const auto table = FrozenTable::without_writer();
+    GetParam().before_freeze(fake);
+    table->freeze_int32(fake, "hp", fake.pid(), at, 424242);
+    table->freeze_int32(fake, "mp", fake.pid(), elsewhere, 99);
+    table->write_pass();
+    GetParam().after_freeze(fake, *table);
+    fake.poke<std::int32_t>(at, 7);
+    fake.poke<std::int32_t>(elsewhere, 7);
+    for (int pass = 0; pass < 3; ++pass) table->write_pass();
+    EXPECT_EQ(fake.peek(at, 4), int32_bytes(7));
+    EXPECT_EQ(fake.peek(elsewhere, 4), int32_bytes(99)) << "an entry in another mapping is written";
+    EXPECT_EQ(table->list().size(), 2u);
+    EXPECT_TRUE(table->unfreeze("hp"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FrozenTable, FrozenTableMovedMapping,
+    ::testing::Values(MappingChange{"mapped_anew", [](FakeProcess&) {},
+                                    [](FakeProcess& f, FrozenTable&) { f.map_anew(0x1000); }},
+                      MappingChange{"unmapped_then_mapped_anew", [](FakeProcess&) {},
+                                    [](FakeProcess& f, FrozenTable& table) {
+                                        f.unmap(0x1000);
+                                        table.write_pass();
+                                        f.add_region(0x1000, 0x4000);
+                                    }},
+                      MappingChange{"frozen_where_nothing_was_mapped", [](FakeProcess& f) { f.unmap(0x1000); },
+                                    [](FakeProcess& f, FrozenTable&) { f.add_region(0x1000, 0x4000); }}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(FrozenTableTest, AnEntryKeepsBeingWrittenWhileItsProcessIsTheSame) {
@@ -449,6 +498,98 @@ TEST(FreezerInTarget, AnEntryForAnExitedTargetStaysListed) {
     EXPECT_EQ(list_frozen()[0].id, "alive");
 }
 
+// A target with the page "fixed", which every image of the program maps at the same address.
+testing::TargetOptions fixed_page_target() {
+    testing::TargetOptions options;
+    options.args = {"--fixed-page"};
+    return options;
+}
+
+TEST(FreezerInTarget, AnEntryIsNeverWrittenIntoTheProgramItsTargetRunsNext) {
+    const ProcessAccess& access = system_process_access();
+    const auto table = FrozenTable::without_writer();
+    testing::TargetProcess target(fixed_page_target());
+    const std::uint64_t slot = target.slot("fixed_int32");
+    table->freeze_int32(access, "hp", target.pid(), slot, 424242);
+    target.set("fixed_int32", "1");
+    table->write_pass();
+    ASSERT_EQ(target.get("fixed_int32"), "424242");
+
+    target.exec();
+    ASSERT_EQ(target.slot("fixed_int32"), slot) << "the new image maps the value's page at the same place";
+    ASSERT_EQ(target.get("fixed_int32"), "333");
+    table->freeze_int32(access, "mp", target.pid(), target.slot("int32"), 5);
+    target.set("int32", "6");
+    table->write_pass();
+    table->write_pass();
+    EXPECT_EQ(target.get("fixed_int32"), "333");
+    EXPECT_EQ(target.get("int32"), "5") << "an entry made for the new image is written";
+    EXPECT_EQ(table->list().size(), 2u);
+}
+
+std::string file_text(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The size of the mapping that holds `address` in /proc/PID/maps; 0 when none does.
+std::uint64_t mapping_size_at(std::uint32_t pid, std::uint64_t address) {
+    for (const auto& line : procfs::parse_maps(file_text("/proc/" + std::to_string(pid) + "/maps")))
+        if (line.start <= address && address < line.end) return line.end - line.start;
+    return 0;
+}
+
+TEST(FreezerInTarget, AFileMappedSharedOverTheValueIsNeverWritten) {
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("pv-freezer-" + std::to_string(getpid()) + ".bin");
+    std::string bytes(4096, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + 3);
+    std::ofstream(file, std::ios::binary) << bytes;
+    std::int32_t at_64 = 0;
+    std::memcpy(&at_64, bytes.data() + 64, 4);
+
+    const ProcessAccess& access = system_process_access();
+    const auto table = FrozenTable::without_writer();
+    testing::TargetProcess target(fixed_page_target());
+    const std::uint64_t slot = target.slot("fixed_int32");
+    ASSERT_EQ(slot % 4096, 64u);
+    table->freeze_int32(access, "hp", target.pid(), slot, 424242);
+    // The value's mapping grows around it: it is still the one the value was frozen in.
+    target.expect_ok("grow fixed");
+    EXPECT_EQ(mapping_size_at(target.pid(), slot), 2 * target.region("fixed").size);
+    target.set("fixed_int32", "1");
+    table->write_pass();
+    ASSERT_EQ(target.get("fixed_int32"), "424242");
+
+    target.expect_ok("remap fixed file " + file.string());
+    table->write_pass();
+    table->write_pass();
+    EXPECT_EQ(target.get("fixed_int32"), std::to_string(at_64));
+    target.finish();
+    EXPECT_TRUE(file_text(file) == bytes) << "the file on disk changed";
+    EXPECT_EQ(table->list().size(), 1u);
+    std::filesystem::remove(file);
+}
+
+TEST(FreezerInTarget, NewMappingsAtTheValuesAddressAreNeverWritten) {
+    const ProcessAccess& access = system_process_access();
+    const auto table = FrozenTable::without_writer();
+    testing::TargetProcess target(fixed_page_target());
+    // The value lives in shared memory of its own, so that only which memory it is tells the
+    // new mappings (shared memory too) apart.
+    target.expect_ok("remap fixed shared");
+    table->freeze_int32(access, "hp", target.pid(), target.slot("fixed_int32"), 424242);
+    target.set("fixed_int32", "1");
+    table->write_pass();
+    ASSERT_EQ(target.get("fixed_int32"), "424242");
+
+    target.expect_ok("churn fixed");
+    for (int pass = 0; pass < 50; ++pass) table->write_pass();
+    const std::string churned = target.command("churn stop");
+    EXPECT_EQ(churned.substr(0, churned.find(' ')), "0") << "changed and made: " << churned;
+    EXPECT_EQ(table->list().size(), 1u);
+}
+
 // Starts the target without address randomisation, so that every run maps the same addresses.
 std::unique_ptr<testing::TargetProcess> start_fixed_target() {
     testing::TargetOptions options;
@@ -492,12 +633,15 @@ TEST(FreezerInTarget, AnEntryNeverWritesIntoANewProcessWithTheSamePid) {
     first->set("int32", "1");
     table->write_pass();
     ASSERT_EQ(first->get("int32"), "424242");
-    const auto first_identity = access.process_identity(pid);
-    ASSERT_TRUE(first_identity);
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat_line;
+    std::getline(stat, stat_line);
+    const auto first_start = procfs::stat_start_time(stat_line);
+    ASSERT_TRUE(first_start);
     first->finish();
     first.reset();
     // Start times count in ticks: the next process must start in a later one.
-    ASSERT_TRUE(eventually([&] { return boot_ticks() > *first_identity + 1; }));
+    ASSERT_TRUE(eventually([&] { return boot_ticks() > *first_start + 1; }));
 
     const auto second = start_fixed_target_at(pid);
     if (!second) GTEST_SKIP() << "could not start a process with pid " << pid;

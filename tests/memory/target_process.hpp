@@ -37,7 +37,8 @@ struct TargetOptions {
     // The first command-line argument; empty means `program`. May be anything, for example a
     // Windows path such as "C:\\Games\\bg3.exe".
     std::string argv0;
-    // Further arguments: "--map-file PATH", "--resident-mb N", "--mappings N", "--untouched-gib N".
+    // Further arguments: "--map-file PATH", "--resident-mb N", "--mappings N", "--untouched-gib N",
+    // "--fixed-page".
     std::vector<std::string> args;
 };
 
@@ -146,6 +147,10 @@ public:
             bytes[i] = static_cast<std::uint8_t>(std::stoul(answer.substr(2 * i, 2), nullptr, 16));
         return bytes;
     }
+
+    // Has the target run itself anew (the same pid, a new image) and takes the new image's
+    // start-up line as info().
+    void exec() { info_ = nlohmann::json::parse(command("exec")); }
 
     // Asks the target to end and waits for it; answers its exit status (-1 when killed).
     // pid() keeps naming the ended process.

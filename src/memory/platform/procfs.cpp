@@ -33,18 +33,35 @@ bool parse_number(std::string_view text, T& out, int base) {
     return error == std::errc{} && end == text.data() + text.size();
 }
 
-// The decimal field `number` (1-based, as proc(5) counts) of a stat line; the fields from the
-// third (state) on are counted after the last ")".
-std::optional<std::uint64_t> stat_field(std::string_view stat, int number) {
+// The field `number` (1-based, as proc(5) counts) of a stat line; the fields from the third
+// (state) on are counted after the last ")". Empty when the line has no such field.
+std::string_view stat_word(std::string_view stat, int number) {
     const auto close = stat.rfind(')');
-    if (close == std::string_view::npos) return std::nullopt;
+    if (close == std::string_view::npos) return {};
     std::string_view rest = stat.substr(close + 1);
     std::string_view word;
     for (int i = 3; i <= number; ++i) word = take_word(rest);
+    return word;
+}
+
+// The decimal field `number` of a stat line, as stat_word counts.
+std::optional<std::uint64_t> stat_field(std::string_view stat, int number) {
     std::uint64_t value = 0;
-    if (!parse_number(word, value, 10)) return std::nullopt;
+    if (!parse_number(stat_word(stat, number), value, 10)) return std::nullopt;
     return value;
 }
+
+std::uint64_t mix(std::uint64_t hash, std::uint64_t value) {
+    std::uint64_t x = hash ^ (value + 0x9E3779B97F4A7C15ull + (hash << 6) + (hash >> 2));
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
+
+// Fields of a stat line that running another program sets anew: start_code, end_code,
+// start_stack, start_data, end_data, start_brk. They read as 0 to a reader without the right to
+// look into the process, which leaves the start time and the executable to tell programs apart.
+constexpr int exec_fields[] = {26, 27, 28, 45, 46, 47};
 
 } // namespace
 
@@ -53,11 +70,22 @@ std::optional<std::uint64_t> stat_flags(std::string_view stat) { return stat_fie
 std::optional<std::uint64_t> stat_start_time(std::string_view stat) { return stat_field(stat, 22); }
 
 bool stat_exited(std::string_view stat) {
-    const auto close = stat.rfind(')');
-    if (close == std::string_view::npos) return false;
-    std::string_view rest = stat.substr(close + 1);
-    const std::string_view state = take_word(rest);
+    const std::string_view state = stat_word(stat, 3);
     return state == "Z" || state == "X";
+}
+
+std::optional<std::uint64_t> process_identity(std::string_view stat, std::uint64_t exe_device,
+                                              std::uint64_t exe_inode) {
+    if (stat_word(stat, 3).empty() || stat_exited(stat)) return std::nullopt;
+    const auto start_time = stat_start_time(stat);
+    if (!start_time) return std::nullopt;
+    std::uint64_t identity = mix(mix(*start_time, exe_device), exe_inode);
+    for (const int number : exec_fields) {
+        const auto field = stat_field(stat, number);
+        if (!field) return std::nullopt;
+        identity = mix(identity, *field);
+    }
+    return identity;
 }
 
 std::string process_name(std::string_view cmdline, std::string_view comm) {
@@ -80,13 +108,17 @@ std::optional<MapsLine> parse_maps_line(std::string_view line) {
     const std::string_view device = take_word(rest);
     const std::string_view inode = take_word(rest);
     const auto dash = range.find('-');
+    const auto colon = device.find(':');
     MapsLine out;
-    std::uint64_t number = 0;
+    std::uint32_t major = 0;
+    std::uint32_t minor = 0;
     if (dash == std::string_view::npos || !parse_number(range.substr(0, dash), out.start, 16) ||
         !parse_number(range.substr(dash + 1), out.end, 16) || out.end < out.start ||
-        perms.size() != 4 || !parse_number(offset, out.offset, 16) ||
-        device.find(':') == std::string_view::npos || !parse_number(inode, number, 10))
+        perms.size() != 4 || !parse_number(offset, out.offset, 16) || colon == std::string_view::npos ||
+        !parse_number(device.substr(0, colon), major, 16) || !parse_number(device.substr(colon + 1), minor, 16) ||
+        !parse_number(inode, out.inode, 10))
         return std::nullopt;
+    out.device = std::uint64_t{major} << 32 | minor;
     out.perms = perms;
     skip_blanks(rest);
     out.path = rest;

@@ -26,6 +26,14 @@ bool stat_exited(std::string_view stat);
 // after the last ")" as stat_flags is. None when the line is malformed.
 std::optional<std::uint64_t> stat_start_time(std::string_view stat);
 
+// Which program runs as the process of a /proc/PID/stat line: its start time mixed with the
+// fields that running another program sets anew (where its code, data, heap and stack begin and
+// end) and with the device and inode of its executable. None when the line is malformed or the
+// process has ended (state Z or X: its memory is gone, even while its parent has not collected
+// it).
+std::optional<std::uint64_t> process_identity(std::string_view stat, std::uint64_t exe_device,
+                                              std::uint64_t exe_inode);
+
 // `bytes` with every ill-formed UTF-8 sequence replaced by U+FFFD (one per maximal subpart).
 using records::valid_utf8;
 
@@ -39,7 +47,9 @@ struct MapsLine {
     std::uint64_t start = 0;
     std::uint64_t end = 0;
     std::string perms; // four letters, such as "rw-p"
-    std::uint64_t offset = 0; // where `start` lies in the mapped file
+    std::uint64_t offset = 0; // where `start` lies in the mapped file, in bytes
+    std::uint64_t device = 0; // the file's device: major number << 32 | minor number
+    std::uint64_t inode = 0;
     std::string path;  // may hold blanks and end in " (deleted)"; empty for anonymous memory
 };
 

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -177,6 +178,17 @@ bool write_lifted(HANDLE process, std::uint64_t address, std::span<const std::ui
     return wrote && written == bytes.size();
 }
 
+// The allocation that holds `address`: its base, type (image, mapped view or private) and the
+// protection it was made with, which stay the same while pages within it are committed,
+// released or protected anew. None where nothing is allocated.
+std::optional<MappingIdentity> allocation_at(HANDLE process, std::uint64_t address) {
+    MEMORY_BASIC_INFORMATION info{};
+    if (::VirtualQueryEx(process, remote(address), &info, sizeof info) == 0 || info.State == MEM_FREE)
+        return std::nullopt;
+    return MappingIdentity{{reinterpret_cast<std::uintptr_t>(info.AllocationBase), info.Type,
+                            info.AllocationProtect, 0}};
+}
+
 class WindowsProcessAccess final : public ProcessAccess {
 public:
     std::vector<records::ProcessInfo> list_processes() const override {
@@ -255,14 +267,29 @@ public:
     }
 
     // One process handle for all the ranges; each range is lifted, written and put back alone.
+    // A range that names a mapping must lie within one allocation of that identity.
     void write_ranges(std::uint32_t pid, std::span<const WriteRange> ranges,
                       std::span<std::uint8_t> ok) const override {
         std::fill(ok.begin(), ok.end(), std::uint8_t{0});
         if (ok.size() != ranges.size() || ranges.empty()) return;
-        const UniqueHandle process = open_process(write_access, pid);
+        // The allocations are asked only for ranges that name one.
+        const bool checked = std::any_of(ranges.begin(), ranges.end(), [](const WriteRange& r) { return r.mapping; });
+        const UniqueHandle process = open_process(checked ? write_access | PROCESS_QUERY_INFORMATION : write_access, pid);
         if (!process) return;
-        for (std::size_t i = 0; i < ranges.size(); ++i)
-            ok[i] = write_lifted(process.get(), ranges[i].address, ranges[i].bytes) ? 1 : 0;
+        for (std::size_t i = 0; i < ranges.size(); ++i) {
+            const WriteRange& range = ranges[i];
+            if (range.mapping != nullptr && !within(process.get(), range, *range.mapping)) {
+                ok[i] = mapping_changed;
+                continue;
+            }
+            ok[i] = write_lifted(process.get(), range.address, range.bytes) ? 1 : 0;
+        }
+    }
+
+    std::optional<MappingIdentity> mapping_identity(std::uint32_t pid, std::uint64_t address) const override {
+        const UniqueHandle process = open_process(PROCESS_QUERY_INFORMATION, pid);
+        if (!process) return std::nullopt;
+        return allocation_at(process.get(), address);
     }
 
     // The creation time, in 100-nanosecond steps since 1601.
@@ -284,6 +311,13 @@ public:
         const DWORD error = ::GetLastError();
         if (error == ERROR_INVALID_PARAMETER) return std::nullopt;
         return system_message(error);
+    }
+
+    // Whether the first and the last byte of the range lie in the allocation `mapping` names.
+    static bool within(HANDLE process, const WriteRange& range, const MappingIdentity& mapping) {
+        const std::uint64_t last = range.address + std::max<std::size_t>(range.bytes.size(), 1) - 1;
+        return last >= range.address && allocation_at(process, range.address) == mapping &&
+               allocation_at(process, last) == mapping;
     }
 
     // Answers whether the adjustment call went through; a token without the privilege still

@@ -337,19 +337,99 @@ TEST(LinuxProcessAccess, ABatchWithTheWrongNumberOfFlagsWritesNothing) {
     EXPECT_EQ(target.get("int32"), "786431921");
 }
 
-TEST(LinuxProcessAccess, TheIdentityIsTheStartTimeAndStaysWhileTheProcessRuns) {
+TEST(LinuxProcessAccess, TheIdentityStaysWhileTheProgramRunsAndChangesWithAnExec) {
     TargetProcess target;
     const auto identity = access().process_identity(target.pid());
     ASSERT_TRUE(identity);
-    std::ifstream stat("/proc/" + std::to_string(target.pid()) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    std::istringstream fields(line.substr(line.rfind(')') + 2));
-    std::string field;
-    for (int i = 3; i <= 22; ++i) fields >> field;
-    EXPECT_EQ(std::to_string(*identity), field);
     target.set("int32", "5");
     EXPECT_EQ(access().process_identity(target.pid()), identity);
+    target.exec();
+    ASSERT_EQ(target.info().at("pid").get<std::uint32_t>(), target.pid());
+    const auto after_exec = access().process_identity(target.pid());
+    ASSERT_TRUE(after_exec);
+    EXPECT_NE(*after_exec, *identity);
+}
+
+TEST(LinuxProcessAccess, AnExitedProcessNotYetCollectedHasNoIdentity) {
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    ASSERT_GT(child, 0);
+    // Waits for the exit but leaves the child uncollected: a zombie.
+    siginfo_t info{};
+    ASSERT_EQ(waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);
+    const auto pid = static_cast<std::uint32_t>(child);
+    EXPECT_FALSE(access().process_identity(pid));
+    EXPECT_FALSE(access().mapping_identity(pid, 0x10000));
+    waitpid(child, nullptr, 0);
+}
+
+// What the mapping checks answer in `target`, as text: "relations|flags|identities". Relations
+// is a 0 or 1 per expectation on the identities of its memory, flags the answers of checked
+// writes, identities the words of each identity (to compare the two ways of asking).
+std::string mapping_report(const TargetProcess& target) {
+    const std::uint32_t pid = target.pid();
+    const std::uint64_t page = target.info().at("page_size").get<std::uint64_t>();
+    const std::uint64_t file = target.region("file").base;
+    const std::uint64_t unmapped = target.region("unmapped").base;
+    const auto rw = access().mapping_identity(pid, target.slot("int32"));
+    const auto ro = access().mapping_identity(pid, target.slot("ro_int32"));
+    const auto shared = access().mapping_identity(pid, target.slot("shared_int32"));
+    const auto file_start = access().mapping_identity(pid, file);
+    const auto file_second_page = access().mapping_identity(pid, file + page);
+    const auto nothing = access().mapping_identity(pid, unmapped);
+    if (!rw || !ro || !shared || !file_start || !file_second_page) return "an identity is missing";
+    const bool relations[] = {
+        *rw == *ro,                      // private memory is of one kind
+        *shared != *rw,                  // shared memory is not private memory
+        *file_start != *rw && *file_start != *shared,
+        *file_start != *file_second_page, // two places in one file
+        !nothing,
+    };
+    const auto bytes = le_bytes(0x01020304);
+    const std::vector<std::uint8_t> file_bytes = {'x', 'x', 'x', 'x'};
+    const WriteRange ranges[] = {
+        {target.slot("int32"), bytes, &*rw},             // its own mapping
+        {target.slot("int32"), bytes, &*shared},         // the identity of another mapping
+        {unmapped, bytes, &*rw},                         // a mapping that is gone
+        {target.slot("shared_int32"), bytes, &*shared},  // its own mapping, which refuses writes
+        {target.region("split").end() - 2, bytes, &*rw}, // running out of its mapping
+        {file + page, file_bytes, &*file_second_page},   // its own place in the file
+    };
+    std::uint8_t ok[std::size(ranges)] = {};
+    access().write_ranges(pid, ranges, ok);
+
+    std::string report;
+    for (const bool relation : relations) report += relation ? '1' : '0';
+    report += '|';
+    for (const std::uint8_t flag : ok) report += std::to_string(flag);
+    report += '|';
+    for (const auto& identity : {*rw, *shared, *file_start, *file_second_page})
+        for (const std::uint64_t word : identity.words) report += std::to_string(word) + ' ';
+    return report;
+}
+
+TEST(LinuxProcessAccess, MappingIdentitiesTellMemoryApartAndChecksWriteOnlyIntoTheirOwn) {
+    TempDir dir;
+    const fs::path file = dir.path() / "data.bin";
+    std::ofstream(file, std::ios::binary) << std::string(8192, 'x');
+    TargetOptions options;
+    options.args = {"--map-file", file.string()};
+    TargetProcess target(options);
+
+    const std::string by_query = mapping_report(target);
+    const auto by_list = run_without_mapping_query([&] { return mapping_report(target); });
+    ASSERT_TRUE(by_list);
+    for (const std::string& report : {by_query, *by_list}) {
+        EXPECT_EQ(report.substr(0, report.find('|', report.find('|') + 1)),
+                  "11111|1" + std::to_string(mapping_changed) + std::to_string(mapping_changed) + "0" +
+                      std::to_string(mapping_changed) + "1")
+            << report;
+    }
+    EXPECT_EQ(by_query, *by_list) << "the two ways see the same identities";
+    EXPECT_EQ(target.get("int32"), std::to_string(0x01020304));
+    EXPECT_EQ(target.get("shared_int32"), "464367618");
+    std::ifstream on_disk(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(on_disk), {}), std::string(8192, 'x'));
 }
 
 TEST(LinuxProcessAccess, RegionsAreTheReadableMappingsInOrder) {

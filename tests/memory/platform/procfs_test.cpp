@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <sstream>
 #include <string>
 
 namespace pv::memory::procfs {
@@ -61,6 +62,46 @@ TEST(Procfs, AProcessHasExitedInStateZOrX) {
     for (const auto& c : cases) EXPECT_EQ(stat_exited(c.stat), c.exited) << c.stat;
 }
 
+// A stat line with the given state, start time (field 22) and start_code (field 26).
+std::string stat_line(const std::string& state, std::uint64_t start_time, std::uint64_t start_code) {
+    std::ostringstream line;
+    line << "4242 (my game) " << state;
+    for (int field = 4; field <= 52; ++field)
+        line << ' ' << (field == 22 ? start_time : field == 26 ? start_code : 100u + static_cast<unsigned>(field));
+    line << '\n';
+    return line.str();
+}
+
+TEST(Procfs, TheProcessIdentityChangesWithTheStartTimeTheProgramAndItsExecutable) {
+    const std::string running = stat_line("S", 987654, 0x55d0a3c00000);
+    const auto identity = process_identity(running, 0x800000002, 1234);
+    ASSERT_TRUE(identity);
+    EXPECT_EQ(process_identity(stat_line("R", 987654, 0x55d0a3c00000), 0x800000002, 1234), identity)
+        << "the same program in another state";
+    const struct {
+        const char* what;
+        std::string stat;
+        std::uint64_t device, inode;
+    } others[] = {
+        {"a later start", stat_line("S", 987655, 0x55d0a3c00000), 0x800000002, 1234},
+        {"another program's code", stat_line("S", 987654, 0x5612e4a00000), 0x800000002, 1234},
+        {"another executable", running, 0x800000002, 1235},
+        {"an executable on another device", running, 0x800000003, 1234},
+    };
+    for (const auto& other : others) {
+        const auto changed = process_identity(other.stat, other.device, other.inode);
+        ASSERT_TRUE(changed) << other.what;
+        EXPECT_NE(*changed, *identity) << other.what;
+    }
+    const std::string none[] = {
+        stat_line("Z", 987654, 0),
+        stat_line("X", 987654, 0),
+        "4242 (my game) S 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 987654 1 2 3 4",
+        "no parenthesis here",
+    };
+    for (const auto& stat : none) EXPECT_FALSE(process_identity(stat, 0x800000002, 1234)) << stat;
+}
+
 TEST(Procfs, InvalidUtf8BecomesOneReplacementPerMaximalSubpart) {
     const struct {
         std::string in;
@@ -107,27 +148,28 @@ TEST(Procfs, MapsLinesKeepPathsWithBlanks) {
     struct Expected {
         std::uint64_t start, end;
         std::string perms, path;
-        std::uint64_t offset = 0;
+        std::uint64_t offset, device, inode;
     };
     const struct {
         std::string line;
         std::optional<Expected> expected;
     } cases[] = {
         {"7f0000000000-7f0000010000 rw-p 00000000 00:00 0 ",
-         Expected{0x7f0000000000, 0x7f0000010000, "rw-p", ""}},
+         Expected{0x7f0000000000, 0x7f0000010000, "rw-p", "", 0, 0, 0}},
         {"00400000-00452000 r-xp 00000000 08:02 173521      /usr/bin/dbus-daemon",
-         Expected{0x400000, 0x452000, "r-xp", "/usr/bin/dbus-daemon"}},
+         Expected{0x400000, 0x452000, "r-xp", "/usr/bin/dbus-daemon", 0, 0x8'00000002, 173521}},
         {"7f1-7f2 r--p 0001a000 103:02 9  /home/u/My Games/Game Data/lib foo.so\n",
-         Expected{0x7f1, 0x7f2, "r--p", "/home/u/My Games/Game Data/lib foo.so", 0x1a000}},
+         Expected{0x7f1, 0x7f2, "r--p", "/home/u/My Games/Game Data/lib foo.so", 0x1a000, 0x103'00000002, 9}},
         {"7f1-7f2 rw-s 00000000 00:01 1034 /dev/zero (deleted)",
-         Expected{0x7f1, 0x7f2, "rw-s", "/dev/zero (deleted)"}},
+         Expected{0x7f1, 0x7f2, "rw-s", "/dev/zero (deleted)", 0, 1, 1034}},
         {"ffffffffff600000-ffffffffff601000 --xp 00000000 00:00 0                  [vsyscall]",
-         Expected{0xffffffffff600000, 0xffffffffff601000, "--xp", "[vsyscall]"}},
+         Expected{0xffffffffff600000, 0xffffffffff601000, "--xp", "[vsyscall]", 0, 0, 0}},
         {"7f2-7f1 r--p 00000000 00:00 0", std::nullopt},
         {"7f1-7g2 r--p 00000000 00:00 0", std::nullopt},
         {"7f1 r--p 00000000 00:00 0", std::nullopt},
         {"7f1-7f2 r-- 00000000 00:00 0", std::nullopt},
         {"7f1-7f2 r--p 00000000 0000 0", std::nullopt},
+        {"7f1-7f2 r--p 00000000 0g:00 0", std::nullopt},
         {"7f1-7f2 r--p 00000000 00:00", std::nullopt},
         {"", std::nullopt},
     };
@@ -140,6 +182,8 @@ TEST(Procfs, MapsLinesKeepPathsWithBlanks) {
         EXPECT_EQ(parsed->perms, c.expected->perms) << c.line;
         EXPECT_EQ(parsed->path, c.expected->path) << c.line;
         EXPECT_EQ(parsed->offset, c.expected->offset) << c.line;
+        EXPECT_EQ(parsed->device, c.expected->device) << c.line;
+        EXPECT_EQ(parsed->inode, c.expected->inode) << c.line;
     }
     const auto lines = parse_maps(cases[0].line + "\nnot a line\n" + cases[2].line);
     ASSERT_EQ(lines.size(), 2u);

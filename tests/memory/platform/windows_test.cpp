@@ -407,6 +407,37 @@ TEST(WindowsProcessAccess, TheIdentityIsTheCreationTimeWhileTheProcessRuns) {
     EXPECT_FALSE(access().process_identity(no_such_pid));
 }
 
+TEST(WindowsProcessAccess, AnAllocationIsOneMappingAndChecksWriteOnlyIntoTheirOwn) {
+    WinTarget target;
+    const std::uint32_t pid = target.pid();
+    const auto rw = access().mapping_identity(pid, target.region("rw").base + 16);
+    const auto ro = access().mapping_identity(pid, target.slot("ro_int32"));
+    const auto split_ro = access().mapping_identity(pid, target.region("split_ro").base);
+    const auto split_rx = access().mapping_identity(pid, target.region("split_rx").base);
+    const auto high = access().mapping_identity(pid, target.region("high").base);
+    ASSERT_TRUE(rw && ro && split_ro && split_rx && high);
+    EXPECT_EQ(access().mapping_identity(pid, target.region("rw").end() - 1), rw);
+    EXPECT_EQ(*split_ro, *split_rx) << "pages of one allocation with different protections";
+    EXPECT_NE(*rw, *ro);
+    EXPECT_FALSE(access().mapping_identity(pid, target.region("high").end() + 64)) << "free memory";
+    EXPECT_FALSE(access().mapping_identity(no_such_pid, target.region("rw").base));
+
+    const std::vector<std::uint8_t> bytes = {1, 2, 3, 4};
+    const std::uint64_t rw_at = target.region("rw").base + 16;
+    const std::vector<std::uint8_t> before = target.peek(target.slot("ro_int32"), 4);
+    const WriteRange ranges[] = {
+        {rw_at, bytes, &*rw},                             // its own allocation
+        {target.slot("ro_int32"), bytes, &*rw},           // another allocation
+        {target.region("high").end() - 2, bytes, &*high}, // running out of its allocation
+        {target.region("high").end() + 64, bytes, &*high}, // free memory
+    };
+    std::vector<std::uint8_t> ok(std::size(ranges), 7);
+    access().write_ranges(pid, ranges, ok);
+    EXPECT_EQ(ok, (std::vector<std::uint8_t>{1, mapping_changed, mapping_changed, mapping_changed}));
+    EXPECT_EQ(target.peek(rw_at, 4), bytes);
+    EXPECT_EQ(target.peek(target.slot("ro_int32"), 4), before);
+}
+
 // Whether the calling process's token holds the debug privilege, enabled.
 bool debug_privilege_enabled() {
     HANDLE token = nullptr;

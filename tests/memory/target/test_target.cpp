@@ -37,6 +37,9 @@
 //                file PATH     the file PATH (of any size), mapped shared
 //                private PATH  the file PATH mapped private: the written pages are the
 //                              process's own copies, the file keeps its holes
+//   fixed      only with --fixed-page: one read-write page at the fixed address 0x3f0000000000
+//              (so a new image of the program has it at the same place), slot fixed_int32 at
+//              offset 0x40 holds 333
 // Slot values at start: int32 786431921, float 3141.5927, double 2718.281828459045,
 // int64 1234605616436508552 (0x1122334455667788), byte 167 (0xA7), ro_int32 195948557,
 // shared_int32 464367618. The code bytes are built at run time, so they occur once in the process (twice with
@@ -51,9 +54,23 @@
 //   write ADDRESS HEX          -> ok (hex pairs, blanks allowed, through read-only protection)
 //   tick SLOT MS               -> ok; from now on adds 1 to SLOT every MS milliseconds
 //   tick stop                  -> ok; stops ticking
+//   exec                       -> the program runs itself anew with the same arguments (the same
+//                                 pid, a new image); the answer is the new image's start-up line
+//   remap REGION shared        -> ok; a new read-write shared anonymous mapping (zeros) takes
+//                                 the region's place
+//   remap REGION file PATH     -> ok; a read-write shared mapping of the file PATH (from its
+//                                 start) takes the region's place
+//   grow REGION                -> ok; one read-write private page is mapped right after the
+//                                 region, which the kernel merges into the region's mapping
+//   churn REGION               -> ok once the region is unmapped and a first new mapping is in
+//                                 its place; from then on a thread keeps mapping a new read-write
+//                                 shared anonymous mapping there, holding it 1 ms, checking that
+//                                 it still holds only zeros and unmapping it
+//   churn stop                 -> "CHANGED MADE": how many of the new mappings were found
+//                                 changed by someone else, and how many were made
 //   exit                       -> ok, then the program ends with status 0 (end of input too)
-// Options: --map-file PATH, --resident-mb N, --mappings N, --untouched-gib N,
-// --untouched-backing B [PATH]. argv[0] is free: a process list names the process after it.
+// Options: --map-file PATH, --resident-mb N, --mappings N, --untouched-gib N, --fixed-page.
+// argv[0] is free: a process list names the process after it.
 #include <sys/mman.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -67,6 +84,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -289,6 +307,79 @@ private:
     std::thread thread_;
 };
 
+// Keeps putting new mappings in the place of one region (see the churn command).
+class Churner {
+public:
+    ~Churner() { stop(); }
+
+    // Answers once the region's own mapping is gone and the first new one is in place; false
+    // when the address cannot be mapped.
+    bool start(Region region) {
+        stop();
+        if (munmap(reinterpret_cast<void*>(region.base), region.size) != 0) return false;
+        running_ = true;
+        std::promise<bool> first;
+        std::future<bool> mapped = first.get_future();
+        thread_ = std::thread([this, region, first = std::move(first)]() mutable {
+            bool told = false;
+            while (running_.load()) {
+                void* p = mmap(reinterpret_cast<void*>(region.base), region.size, PROT_READ | PROT_WRITE,
+                               MAP_SHARED | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+                if (p == MAP_FAILED) {
+                    if (!told) first.set_value(false);
+                    return;
+                }
+                ++made_;
+                if (!told) first.set_value(true);
+                told = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                const auto* bytes = static_cast<const volatile std::uint8_t*>(p);
+                for (std::size_t i = 0; i < region.size; ++i)
+                    if (bytes[i] != 0) {
+                        ++changed_;
+                        break;
+                    }
+                munmap(p, region.size);
+            }
+        });
+        return mapped.get();
+    }
+
+    // "CHANGED MADE" of the churn so far.
+    std::string stop() {
+        running_ = false;
+        if (thread_.joinable()) thread_.join();
+        return std::to_string(changed_.load()) + " " + std::to_string(made_.load());
+    }
+
+private:
+    std::atomic<bool> running_{false};
+    std::atomic<std::uint64_t> changed_{0};
+    std::atomic<std::uint64_t> made_{0};
+    std::thread thread_;
+};
+
+// The region's place taken by a new read-write shared mapping: anonymous with no path, else of
+// the file at `path`.
+bool remap(const Region& region, const char* path) {
+    int fd = -1;
+    int flags = MAP_SHARED | MAP_FIXED | MAP_ANONYMOUS;
+    if (path != nullptr) {
+        fd = open(path, O_RDWR | O_CLOEXEC);
+        if (fd < 0) return false;
+        flags &= ~MAP_ANONYMOUS;
+    }
+    void* p = mmap(reinterpret_cast<void*>(region.base), region.size, PROT_READ | PROT_WRITE, flags, fd, 0);
+    if (fd >= 0) close(fd);
+    return p != MAP_FAILED;
+}
+
+bool grow(const Region& region) {
+    void* p = mmap(reinterpret_cast<void*>(region.base + region.size), page_size, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+    return p != MAP_FAILED;
+}
+
 std::vector<std::uint8_t> code_bytes() {
     // A function-like sequence (48 89 5C 24 08 57 48 83 EC 20 48 8B 05 11 B4 03 00 83 80 3C 01
     // 00 00 FF 8B 80 3C 01 00 00 48 83 C4 20 5F C3: save, load a pointer, decrement a field,
@@ -379,7 +470,8 @@ std::uint8_t* map_untouched(const Untouched& untouched, std::size_t& size) {
     die("--untouched-backing");
 }
 
-void set_up(const char* map_file, unsigned long resident_mb, unsigned long mappings, const Untouched& reserved) {
+void set_up(const char* map_file, unsigned long resident_mb, unsigned long mappings, const Untouched& reserved,
+            bool fixed_page) {
     page_size = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 
     std::uint8_t* rw = map_pages(64 * kib, PROT_READ | PROT_WRITE);
@@ -452,6 +544,15 @@ void set_up(const char* map_file, unsigned long resident_mb, unsigned long mappi
         plant("untouched_tail", Kind::i32, at(untouched, 2 * kib * kib + page_size - 4), std::int32_t{1863207457});
     }
 
+    if (fixed_page) {
+        void* p = mmap(reinterpret_cast<void*>(std::uintptr_t{0x3f0000000000}), page_size, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+        if (p == MAP_FAILED) die("mmap --fixed-page");
+        auto* fixed = static_cast<std::uint8_t*>(p);
+        regions["fixed"] = region_of(fixed, page_size);
+        plant("fixed_int32", Kind::i32, at(fixed, 0x40), std::int32_t{333});
+    }
+
     // One reservation, fenced: [fence][split 64K][hole 64K][edge][noaccess][after][fence].
     // The fences, and mapping this last, keep the kernel from placing later mappings into the hole.
     const std::size_t fence = page_size;
@@ -503,7 +604,9 @@ std::string start_line() {
     return out.str();
 }
 
-std::string run(const std::string& line, Ticker& ticker, bool& done) {
+char** program_args = nullptr;
+
+std::string run(const std::string& line, Ticker& ticker, Churner& churner, bool& done) {
     std::istringstream in(line);
     std::string verb;
     in >> verb;
@@ -545,6 +648,33 @@ std::string run(const std::string& line, Ticker& ticker, bool& done) {
         if (!parse_u64(args[0], address) || !parse_hex(joined, bytes)) return "error bad arguments";
         return write_self(address, bytes.data(), bytes.size()) ? "ok" : "error unwritable";
     }
+    auto find_region = [](const std::string& name) -> const Region* {
+        auto it = regions.find(name);
+        return it == regions.end() ? nullptr : &it->second;
+    };
+    if (verb == "exec" && args.empty()) {
+        std::cout.flush();
+        execv("/proc/self/exe", program_args);
+        return "error cannot exec";
+    }
+    if (verb == "remap" && (args.size() == 2 || args.size() == 3)) {
+        const Region* region = find_region(args[0]);
+        const bool shared = args.size() == 2 && args[1] == "shared";
+        const bool file = args.size() == 3 && args[1] == "file";
+        if (region == nullptr || (!shared && !file)) return "error bad arguments";
+        return remap(*region, file ? args[2].c_str() : nullptr) ? "ok" : "error cannot map";
+    }
+    if (verb == "grow" && args.size() == 1) {
+        const Region* region = find_region(args[0]);
+        if (region == nullptr) return "error unknown region";
+        return grow(*region) ? "ok" : "error cannot map";
+    }
+    if (verb == "churn" && args.size() == 1 && args[0] == "stop") return churner.stop();
+    if (verb == "churn" && args.size() == 1) {
+        const Region* region = find_region(args[0]);
+        if (region == nullptr) return "error unknown region";
+        return churner.start(*region) ? "ok" : "error cannot map";
+    }
     if (verb == "tick" && args.size() == 1 && args[0] == "stop") {
         ticker.stop();
         return "ok";
@@ -569,6 +699,8 @@ int main(int argc, char** argv) {
     unsigned long resident_mb = 0;
     unsigned long mappings = 0;
     Untouched untouched;
+    bool fixed_page = false;
+    program_args = argv;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--map-file" && i + 1 < argc) {
@@ -583,20 +715,24 @@ int main(int argc, char** argv) {
             untouched.backing = argv[++i];
             if ((untouched.backing == "file" || untouched.backing == "private") && i + 1 < argc)
                 untouched.path = argv[++i];
+        } else if (arg == "--fixed-page") {
+            fixed_page = true;
         } else {
             std::fprintf(stderr, "pv_test_target: unknown argument %s\n", argv[i]);
             return 2;
         }
     }
-    set_up(map_file, resident_mb, mappings, untouched);
+    set_up(map_file, resident_mb, mappings, untouched, fixed_page);
     std::cout << start_line() << std::endl;
 
     Ticker ticker;
+    Churner churner;
     bool done = false;
     for (std::string line; !done && std::getline(std::cin, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::cout << run(line, ticker, done) << std::endl;
+        std::cout << run(line, ticker, churner, done) << std::endl;
     }
     ticker.stop();
+    churner.stop();
     return 0;
 }
