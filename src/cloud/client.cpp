@@ -83,6 +83,7 @@ HttpRequest get(const ClientOptions& options, std::string path) {
     HttpRequest request;
     request.url = options.base_url + path;
     request.ca_file = options.ca_file;
+    request.time_limit = options.time_limit;
     return request;
 }
 

@@ -61,7 +61,7 @@ public:
 
     RuntimeCounters counters() {
         std::lock_guard lock(mutex_);
-        return {1 + workers_.size(), running_count_, waiting_.size()};
+        return {running_count_, waiting_.size()};
     }
 
 private:

@@ -20,7 +20,6 @@ void post_task(std::function<void()> task);
 
 // What the run time holds at the moment of the call.
 struct RuntimeCounters {
-    std::size_t threads = 0;             // its own threads: the workers and the transfer thread
     std::size_t transfers_running = 0;   // transfers that libcurl is driving
     std::size_t transfers_waiting = 0;   // transfers waiting for one of those places
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <mutex>
 #include <set>
@@ -11,6 +12,12 @@
 
 namespace pv::cloud {
 namespace {
+
+std::size_t process_threads() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+    return count;
+}
 
 TEST(PostTask, RunsEveryTaskOnAFewThreadsOfItsOwn) {
     std::mutex mutex;
@@ -31,7 +38,8 @@ TEST(PostTask, RunsEveryTaskOnAFewThreadsOfItsOwn) {
     std::lock_guard lock(mutex);
     EXPECT_LE(threads.size(), kWorkerThreads);
     EXPECT_EQ(threads.count(std::this_thread::get_id()), 0u);
-    EXPECT_EQ(runtime_counters().threads, kWorkerThreads + 1);
+    // This thread, the workers and the transfer thread, and no thread for each task.
+    EXPECT_EQ(process_threads(), 1 + kWorkerThreads + 1);
 }
 
 TEST(PostTask, ATaskThatWaitsHoldsUpNoOther) {
