@@ -21,7 +21,7 @@ public:
         curl_global_init(CURL_GLOBAL_DEFAULT);
         multi_ = curl_multi_init();
         transfer_thread_ = std::thread([this] { drive(); });
-        for (std::size_t i = 0; i < kWorkerThreads; ++i) workers_.emplace_back([this] { work(); });
+        for (std::size_t i = 0; i < worker_threads; ++i) workers_.emplace_back([this] { work(); });
     }
 
     ~Runtime() {
@@ -91,7 +91,7 @@ private:
             {
                 std::lock_guard lock(mutex_);
                 if (stopping_) return;
-                while (!waiting_.empty() && running_count_ < kMaxTransfers) {
+                while (!waiting_.empty() && running_count_ < max_transfers) {
                     admitted.push_back(std::move(waiting_.front()));
                     waiting_.pop_front();
                     ++running_count_;
@@ -106,7 +106,7 @@ private:
             bool can_admit = false;
             {
                 std::lock_guard lock(mutex_);
-                can_admit = !stopping_ && !waiting_.empty() && running_count_ < kMaxTransfers;
+                can_admit = !stopping_ && !waiting_.empty() && running_count_ < max_transfers;
             }
             // curl_multi_wakeup ends the wait early when a transfer is added or the run time stops.
             if (!can_admit) curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);

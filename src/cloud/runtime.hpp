@@ -8,10 +8,10 @@
 namespace pv::cloud {
 
 // Threads that run posted tasks, besides the one thread that drives the transfers.
-inline constexpr std::size_t kWorkerThreads = 4;
+inline constexpr std::size_t worker_threads = 4;
 // Transfers in progress at once; each may hold a connection and a name-resolving thread of
 // libcurl's. Later ones wait their turn in the order in which they were added.
-inline constexpr std::size_t kMaxTransfers = 8;
+inline constexpr std::size_t max_transfers = 8;
 
 // Runs `task` on one of the worker threads (the run time starts on the first call) and returns
 // at once. Tasks start in the order posted but may run side by side; a task that throws is

@@ -10,7 +10,7 @@
 namespace pv::cloud {
 namespace {
 
-constexpr long kMaxRedirects = 10;
+constexpr long max_redirects = 10;
 
 bool equals_ignoring_case(std::string_view a, std::string_view b) {
     return a.size() == b.size() && curl_strnequal(a.data(), b.data(), a.size()) != 0;
@@ -77,12 +77,12 @@ public:
 
     void start() {
         if (host_is_reserved(request_.url)) {
-            fail(HttpOutcome::Stage::Send, with_address(kSendFailed) + ": " + kNoCatalogue);
+            fail(HttpOutcome::Stage::Send, with_address(send_failed_text) + ": " + no_catalogue_text);
             return;
         }
         easy_ = curl_easy_init();
         if (!easy_) {
-            fail(HttpOutcome::Stage::Send, kBuildFailed);
+            fail(HttpOutcome::Stage::Send, build_failed_text);
             return;
         }
         if (!configure()) {
@@ -137,7 +137,7 @@ private:
         ok &= set(CURLOPT_PROTOCOLS_STR, "https");
         ok &= set(CURLOPT_REDIR_PROTOCOLS_STR, "https");
         ok &= set(CURLOPT_FOLLOWLOCATION, 1L);
-        ok &= set(CURLOPT_MAXREDIRS, kMaxRedirects);
+        ok &= set(CURLOPT_MAXREDIRS, max_redirects);
         ok &= set(CURLOPT_SSL_VERIFYPEER, 1L);
         ok &= set(CURLOPT_SSL_VERIFYHOST, 2L);
         // Nothing carries over from one command to the next: no connection, no TLS session.
@@ -166,7 +166,7 @@ private:
     static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) noexcept {
         auto* self = static_cast<Exchange*>(user);
         const std::size_t length = size * count;
-        if (length > kMaxBodyBytes - self->body_.size()) {
+        if (length > max_body_bytes - self->body_.size()) {
             self->body_too_large_ = true;
             return 0;
         }
@@ -237,10 +237,10 @@ private:
             }
         } else if (final_head_) {
             outcome.stage = HttpOutcome::Stage::Body;
-            outcome.description = body_too_large_ ? kBodyTooLarge : kBodyFailed;
+            outcome.description = body_too_large_ ? body_too_large_text : body_failed_text;
         } else {
             outcome.stage = HttpOutcome::Stage::Send;
-            outcome.description = with_address(redirected_ ? kRedirectFailed : kSendFailed);
+            outcome.description = with_address(redirected_ ? redirect_failed_text : send_failed_text);
             if (is_tls_failure(code) && error_[0] != '\0') {
                 outcome.description += ": ";
                 outcome.description += std::string_view(error_, strnlen(error_, sizeof error_));

@@ -24,22 +24,22 @@ TEST(PostTask, RunsEveryTaskOnAFewThreadsOfItsOwn) {
     std::set<int> ran;
     std::set<std::thread::id> threads;
     std::promise<void> all_done;
-    constexpr int kTasks = 200;
-    for (int i = 0; i < kTasks; ++i) {
+    constexpr int task_count = 200;
+    for (int i = 0; i < task_count; ++i) {
         post_task([&, i] {
             std::lock_guard lock(mutex);
             ran.insert(i);
             threads.insert(std::this_thread::get_id());
-            if (ran.size() == kTasks) all_done.set_value();
+            if (ran.size() == task_count) all_done.set_value();
         });
     }
     ASSERT_EQ(all_done.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
 
     std::lock_guard lock(mutex);
-    EXPECT_LE(threads.size(), kWorkerThreads);
+    EXPECT_LE(threads.size(), worker_threads);
     EXPECT_EQ(threads.count(std::this_thread::get_id()), 0u);
     // This thread, the workers and the transfer thread, and no thread for each task.
-    EXPECT_EQ(process_threads(), 1 + kWorkerThreads + 1);
+    EXPECT_EQ(process_threads(), 1 + worker_threads + 1);
 }
 
 TEST(PostTask, ATaskThatWaitsHoldsUpNoOther) {
