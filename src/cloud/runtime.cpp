@@ -1,6 +1,8 @@
 #include "cloud/runtime.hpp"
 #include "cloud/transfer.hpp"
 
+#include <pthread.h>
+
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -72,6 +74,7 @@ private:
     };
 
     void work() {
+        pthread_setname_np(pthread_self(), "cloud-worker");
         for (;;) {
             std::function<void()> task;
             {
@@ -86,6 +89,7 @@ private:
     }
 
     void drive() {
+        pthread_setname_np(pthread_self(), "cloud-transfer");
         for (;;) {
             std::vector<Transfer> admitted;
             {

@@ -1,5 +1,5 @@
-// The asynchronous run time of the catalogue commands: a few worker threads and one transfer
-// thread, all created together on first use.
+// The asynchronous run time of the catalogue commands: a few worker threads ("cloud-worker") and
+// one transfer thread ("cloud-transfer"), all created together on first use.
 #pragma once
 
 #include <cstddef>

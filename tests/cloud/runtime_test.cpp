@@ -4,19 +4,27 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
 namespace pv::cloud {
 namespace {
 
-std::size_t process_threads() {
-    std::size_t count = 0;
-    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++count;
-    return count;
+// The names of the process's threads, as ps and top show them.
+std::multiset<std::string> thread_names() {
+    std::multiset<std::string> names;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        names.insert(name);
+    }
+    return names;
 }
 
 TEST(PostTask, RunsEveryTaskOnAFewThreadsOfItsOwn) {
@@ -38,8 +46,12 @@ TEST(PostTask, RunsEveryTaskOnAFewThreadsOfItsOwn) {
     std::lock_guard lock(mutex);
     EXPECT_LE(threads.size(), worker_threads);
     EXPECT_EQ(threads.count(std::this_thread::get_id()), 0u);
-    // This thread, the workers and the transfer thread, and no thread for each task.
-    EXPECT_EQ(process_threads(), 1 + worker_threads + 1);
+    // The workers and the transfer thread, each named, and no thread for each task.
+    std::multiset<std::string> names = thread_names();
+    names.erase("runtime_test");  // this thread
+    EXPECT_EQ(names.count("cloud-worker"), worker_threads);
+    EXPECT_EQ(names.count("cloud-transfer"), 1u);
+    EXPECT_EQ(names.size(), worker_threads + 1);
 }
 
 TEST(PostTask, ATaskThatWaitsHoldsUpNoOther) {
