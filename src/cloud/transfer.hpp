@@ -16,7 +16,7 @@ struct HttpRequest {
     std::string url;
     std::string body;          // sent as application/json when `post`
     std::string ca_file;       // trusted roots in place of the system's store; empty: the system's
-    std::chrono::milliseconds time_limit{};  // the bound on the whole exchange
+    std::chrono::milliseconds time_limit{};  // the bound on the whole exchange, from the client's options
 };
 
 // How an exchange ended. `stage` says where a failure happened; `description` is the one-line
