@@ -139,12 +139,6 @@ class Page:
 
     # -- the workshop, pressed as a user would ---------------------------------------------------
 
-    def element(self, css, text):
-        return self.app.session.wait_for_text(css, text, 30)
-
-    def click(self, css, text):
-        self.app.session.click(self.element(css, text))
-
     def scan_done(self):
         wait_until(lambda: not self.app.session.execute("return document.querySelector('[role=progressbar]') !== null"),
                    120, "the scan to end")
@@ -152,8 +146,8 @@ class Page:
     def workshop_handling(self, game_name, pid):
         """The workshop's handling of a 10,000-candidate next scan, in ms per run."""
         session = self.app.session
-        self.click("button[title='Refresh process list']", "")
-        self.click("header select option", f"{game_name} (")
+        self.app.click("button[title='Refresh process list']", "")
+        self.app.click("header select option", f"{game_name} (")
         wait_until(lambda: session.execute("return document.querySelector('header select').value") == str(pid),
                    30, "the stand-in game to be selected")
         field = session.execute(
@@ -161,14 +155,14 @@ class Page:
             "return document.getElementById(label.htmlFor);")[ELEMENT_KEY]
         session.command("POST", f"/element/{field}/clear", {})
         session.command("POST", f"/element/{field}/value", {"text": "1"})
-        self.click("select option", "4 Bytes (Int32)")
-        self.click("button", "First Scan")
+        self.app.click("select option", "4 Bytes (Int32)")
+        self.app.click("button", "First Scan")
         self.scan_done()
-        self.click("select option", "Unchanged Value")
+        self.app.click("select option", "Unchanged Value")
         handling = []
         for _ in range(self.runs):
             session.execute_async(WATCH_SCAN)
-            self.click("button", "Next Scan")
+            self.app.click("button", "Next Scan")
             result = wait_until(lambda: session.execute("return window.__bridgeBenchScan()"), 120,
                                 "the next scan's answer to be shown")
             handling.append(result["handling"])

@@ -16,7 +16,9 @@ target_compile_options(pv_warnings INTERFACE
     -Wformat=2
     -Wimplicit-fallthrough
 )
-option(PV_WARNINGS_AS_ERRORS "Treat warnings as errors" ON)
+# On in the presets that the tests build (see CMakePresets.json), off in the release build that
+# scripts/run.sh makes, so that a newer compiler's new warning does not stop a player's build.
+option(PV_WARNINGS_AS_ERRORS "Treat warnings as errors" OFF)
 if(PV_WARNINGS_AS_ERRORS)
     target_compile_options(pv_warnings INTERFACE -Werror)
 endif()

@@ -16,15 +16,15 @@ if(NOT PV_NODE_PROGRAM)
     find_program(PV_NODE_PROGRAM node NO_CACHE)
 endif()
 execute_process(COMMAND ${PV_NODE_PROGRAM} --version OUTPUT_VARIABLE pv_node_version
-                OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE pv_node_status)
+                OUTPUT_STRIP_TRAILING_WHITESPACE)
 string(REGEX REPLACE "^v" "" pv_node_version "${pv_node_version}")
-# The front end's tools support Node ^20.19, ^22.13 and 24 or later.
-if(NOT pv_node_status EQUAL 0
-   OR pv_node_version VERSION_LESS 20.19
-   OR (pv_node_version VERSION_GREATER_EQUAL 21 AND pv_node_version VERSION_LESS 22.13)
-   OR (pv_node_version VERSION_GREATER_EQUAL 23 AND pv_node_version VERSION_LESS 24))
+# The supported versions are written once, in scripts/node-env.sh, which the scripts use too.
+execute_process(COMMAND bash -c "source \"$1\" && echo \"$pv_node_range\" && pv_node_supported \"$2\""
+                        check-node ${PROJECT_SOURCE_DIR}/scripts/node-env.sh ${PV_NODE_PROGRAM}
+                OUTPUT_VARIABLE pv_node_range OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE pv_node_status)
+if(NOT pv_node_status EQUAL 0)
     message(FATAL_ERROR "Node.js ${pv_node_version} at ${PV_NODE_PROGRAM} cannot build the front end "
-                        "(it needs ^20.19, ^22.13 or 24 and later): run scripts/setup.sh")
+                        "(it needs ${pv_node_range}): run scripts/setup.sh")
 endif()
 message(STATUS "Front end built with Node.js ${pv_node_version} (${PV_NODE_PROGRAM})")
 set(PV_NPM_ENV "PATH=${pv_node_dir}:$ENV{PATH}")

@@ -1,6 +1,7 @@
 # Toolchain for the 64-bit Windows cross build with Debian's mingw-w64 (POSIX thread model).
 # Programs are linked statically: one that imports libwinpthread-1.dll prints nothing under wine.
-# Test programs run under wine.
+# Test programs run under wine, through a wrapper that tries once more only when wine failed to
+# start the program at all.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -15,4 +16,4 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+set(CMAKE_CROSSCOMPILING_EMULATOR bash ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run.sh)

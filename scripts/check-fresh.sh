@@ -8,8 +8,9 @@
 # Needs root, network access to the Debian archive and the npm registry, about 15 GB free under
 # TMPDIR (default /var/tmp) and an hour or more. Installs debootstrap on this machine if missing.
 # The system's mounts (/proc, /sys, /dev, /dev/pts, /dev/shm) exist only in a private mount
-# namespace and end with it. Logs stay in the folder it names; the system itself is removed
-# (PV_FRESH_KEEP=1 keeps it).
+# namespace and end with it; its processes run in a PID namespace of their own, so the kernel
+# ends every one of them when the inside ends, however it ends. Logs stay in the folder it
+# names; the system itself is removed (PV_FRESH_KEEP=1 keeps it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 checkout=$PWD
@@ -33,17 +34,8 @@ begin() {
   say "$(date -u +%H:%M:%S) $stage"
 }
 
-# Processes still running inside the system (nothing should be): ended by their ids.
-stop_leftovers() {
-  local pid
-  for pid in $(ls /proc | grep -E '^[0-9]+$'); do
-    [ "$(readlink "/proc/$pid/root" 2>/dev/null)" = "$root" ] && kill -9 "$pid" 2>/dev/null || true
-  done
-}
-
 finish() {
   local status=$?
-  stop_leftovers
   # The mounts belong to the namespace that has ended; unmount anything that is still visible.
   if grep -q " $root/" /proc/self/mountinfo; then umount -R -l "$root"/* 2>/dev/null || true; fi
   if grep -q " $root/" /proc/self/mountinfo; then
@@ -157,12 +149,14 @@ mkdir -p "$root/root/logs"
 
 begin "inside the bare system"
 # A private mount namespace whose root is the new system (pivot_root, not chroot: the web
-# view's sandbox makes user namespaces, which the kernel refuses inside a chroot).
+# view's sandbox makes user namespaces, which the kernel refuses inside a chroot), and a PID
+# namespace whose first process is the shell below: when it ends, the kernel ends every process
+# left inside, so nothing outlives the check. /proc is that namespace's own.
 set +e
-unshare --mount --propagation private --fork -- bash -euo pipefail -c '
+unshare --mount --propagation private --pid --fork -- bash -euo pipefail -c '
   root=$1
   mount --bind "$root" "$root"
-  mount --bind /proc "$root/proc"
+  mount -t proc proc "$root/proc"
   mount --bind /sys "$root/sys"
   mount --bind /dev "$root/dev"
   mount --bind /dev/pts "$root/dev/pts"

@@ -21,6 +21,6 @@ wineboot --init </dev/null >/dev/null 2>&1
 
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j4
-# A test process that wine fails to start ends at once with no output at all (seen once on a
-# loaded machine); such a test is run a second time, and a test that fails twice fails the run.
-ctest --preset windows -j4 --repeat until-pass:2
+# Every failing test fails the run; only a test program that wine failed to start is started once
+# more (scripts/wine-run.sh, the tests' emulator).
+ctest --preset windows -j4

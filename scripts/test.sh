@@ -11,6 +11,12 @@ stage_name=
 stage_started=$SECONDS
 durations=()
 
+# A continuous-integration run: CI set to anything but "", "0" or "false", the same rule as the
+# real-table tests' (tests/import/ce_table_test.cpp).
+in_ci() {
+  case "${CI:-}" in '' | 0 | false) return 1 ;; esac
+}
+
 # Minutes and seconds: 2m05s.
 span() { printf '%dm%02ds' $(($1 / 60)) $(($1 % 60)); }
 
@@ -54,7 +60,7 @@ cmake --preset asan >/dev/null
 cmake --build --preset asan
 ctest --preset asan -j "$(nproc)"
 # ctest lists the skipped tests without their reason.
-[ -d ../shared/fixtures/ct ] || [ -n "${CI:-}" ] || echo "real-table tests skipped: ../shared/fixtures/ct not found"
+[ -d ../shared/fixtures/ct ] || in_ci || echo "real-table tests skipped: ../shared/fixtures/ct not found"
 
 stage "release build and end-to-end tests"
 cmake --preset release >/dev/null

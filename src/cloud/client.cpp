@@ -22,17 +22,17 @@ struct Messages {
     std::string_view body;    // {e}
 };
 
-constexpr Messages kIndexMessages{
+constexpr Messages index_messages{
     "Failed to reach cloud server: {}",
     "Server returned HTTP {}",
     "Failed to parse index JSON: {}",
 };
-constexpr Messages kTrainerMessages{
+constexpr Messages trainer_messages{
     "Failed to download trainer {}: {}",
     "Trainer not found (HTTP {})",
     "Failed to parse trainer JSON: {}",
 };
-constexpr Messages kSubmitMessages{
+constexpr Messages submit_messages{
     "Failed to submit cheat to cloud: {}",
     "Submission failed (HTTP {})",
     "{}",
@@ -75,7 +75,7 @@ Result<T> record_answer(const HttpOutcome& outcome, const Messages& messages,
                         Result<T> (*decode)(std::string_view)) {
     if (auto failure = failure_text(outcome, messages, send_prefix)) return Error{std::move(*failure)};
     auto record = decode(outcome.body);
-    if (!record) return Error{fill(messages.body, {kDecodeFailed})};
+    if (!record) return Error{fill(messages.body, {decode_failed_text})};
     return record;
 }
 
@@ -83,6 +83,7 @@ HttpRequest get(const ClientOptions& options, std::string path) {
     HttpRequest request;
     request.url = options.base_url + path;
     request.ca_file = options.ca_file;
+    request.time_limit = options.time_limit;
     return request;
 }
 
@@ -91,9 +92,9 @@ HttpRequest get(const ClientOptions& options, std::string path) {
 std::string encode_path_segment(std::string_view text) {
     std::string out;
     // curl takes the length as an int, and reads a length of 0 as "up to the first NUL".
-    constexpr std::size_t kPiece = std::size_t{1} << 30;
-    for (std::size_t at = 0; at < text.size(); at += kPiece) {
-        const std::string_view piece = text.substr(at, kPiece);
+    constexpr std::size_t piece_size = std::size_t{1} << 30;
+    for (std::size_t at = 0; at < text.size(); at += piece_size) {
+        const std::string_view piece = text.substr(at, piece_size);
         char* escaped = curl_easy_escape(nullptr, piece.data(), static_cast<int>(piece.size()));
         if (escaped == nullptr) throw std::bad_alloc();
         out += escaped;
@@ -104,7 +105,7 @@ std::string encode_path_segment(std::string_view text) {
 
 void fetch_cloud_index(const ClientOptions& options, Completion<records::CloudIndexResponse> done) {
     start_exchange(get(options, "/trainers/index.json"), [done = std::move(done)](HttpOutcome outcome) {
-        done(record_answer<records::CloudIndexResponse>(outcome, kIndexMessages, {},
+        done(record_answer<records::CloudIndexResponse>(outcome, index_messages, {},
                                                         records::deserialize_cloud_index_response));
     });
 }
@@ -114,7 +115,7 @@ void fetch_cloud_trainer(const ClientOptions& options, std::string game_id,
     HttpRequest request = get(options, "/trainers/" + encode_path_segment(game_id) + ".json");
     start_exchange(std::move(request), [game_id = std::move(game_id),
                                         done = std::move(done)](HttpOutcome outcome) {
-        done(record_answer<records::TrainerManifest>(outcome, kTrainerMessages, {game_id},
+        done(record_answer<records::TrainerManifest>(outcome, trainer_messages, {game_id},
                                                      records::deserialize_trainer_manifest));
     });
 }
@@ -125,7 +126,7 @@ void submit_cloud_cheat(const ClientOptions& options, records::TrainerManifest m
     request.post = true;
     request.body = records::trainer_manifest_to_json(manifest);
     start_exchange(std::move(request), [done = std::move(done)](HttpOutcome outcome) {
-        if (auto failure = failure_text(outcome, kSubmitMessages, {})) {
+        if (auto failure = failure_text(outcome, submit_messages, {})) {
             done(Error{std::move(*failure)});
             return;
         }

@@ -3,7 +3,7 @@
 namespace pv::cloud {
 
 std::span<const EncodingLabel> encoding_labels() {
-    static constexpr EncodingLabel kLabels[] = {
+    static constexpr EncodingLabel labels[] = {
         {"unicode-1-1-utf-8", Encoding::Utf8},
         {"unicode11utf8", Encoding::Utf8},
         {"unicode20utf8", Encoding::Utf8},
@@ -233,11 +233,11 @@ std::span<const EncodingLabel> encoding_labels() {
         {"utf-16le", Encoding::Utf16Le},
         {"x-user-defined", Encoding::XUserDefined},
     };
-    return kLabels;
+    return labels;
 }
 
 std::span<const ByteCorrection> single_byte_corrections() {
-    static constexpr ByteCorrection kCorrections[] = {
+    static constexpr ByteCorrection corrections[] = {
         {Encoding::Koi8U, 0xAE, 0x045E},
         {Encoding::Koi8U, 0xBE, 0x040E},
         {Encoding::Windows874, 0xDB, 0xFFFD},
@@ -251,11 +251,11 @@ std::span<const ByteCorrection> single_byte_corrections() {
         {Encoding::Windows1253, 0xAA, 0xFFFD},
         {Encoding::Windows1255, 0xCA, 0x05BA},
     };
-    return kCorrections;
+    return corrections;
 }
 
 const std::array<char32_t, 128>& iso_8859_16_high_half() {
-    static constexpr std::array<char32_t, 128> kTable = {
+    static constexpr std::array<char32_t, 128> table = {
         0x0080, 0x0081, 0x0082, 0x0083, 0x0084, 0x0085, 0x0086, 0x0087,
         0x0088, 0x0089, 0x008A, 0x008B, 0x008C, 0x008D, 0x008E, 0x008F,
         0x0090, 0x0091, 0x0092, 0x0093, 0x0094, 0x0095, 0x0096, 0x0097,
@@ -273,7 +273,7 @@ const std::array<char32_t, 128>& iso_8859_16_high_half() {
         0x0111, 0x0144, 0x00F2, 0x00F3, 0x00F4, 0x0151, 0x00F6, 0x015B,
         0x0171, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x0119, 0x021B, 0x00FF,
     };
-    return kTable;
+    return table;
 }
 
 } // namespace pv::cloud

@@ -9,7 +9,7 @@ struct Phrase {
 };
 
 // The permanent registrations; 306 and 418 are reserved as unused and have no phrase.
-constexpr Phrase kPhrases[] = {
+constexpr Phrase phrases[] = {
     {100, "Continue"},
     {101, "Switching Protocols"},
     {102, "Processing"},
@@ -73,12 +73,12 @@ constexpr Phrase kPhrases[] = {
     {511, "Network Authentication Required"},
 };
 
-constexpr std::string_view kUnknownStatus = "<unknown status code>";
+constexpr std::string_view unknown_status_text = "<unknown status code>";
 
 } // namespace
 
 std::optional<std::string_view> reason_phrase(long code) {
-    for (const Phrase& phrase : kPhrases)
+    for (const Phrase& phrase : phrases)
         if (phrase.code == code) return phrase.text;
     return std::nullopt;
 }
@@ -86,7 +86,7 @@ std::optional<std::string_view> reason_phrase(long code) {
 std::string status_text(long code) {
     std::string out = std::to_string(code);
     out += ' ';
-    out += reason_phrase(code).value_or(kUnknownStatus);
+    out += reason_phrase(code).value_or(unknown_status_text);
     return out;
 }
 

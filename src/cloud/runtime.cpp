@@ -1,6 +1,8 @@
 #include "cloud/runtime.hpp"
 #include "cloud/transfer.hpp"
 
+#include <pthread.h>
+
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -21,7 +23,7 @@ public:
         curl_global_init(CURL_GLOBAL_DEFAULT);
         multi_ = curl_multi_init();
         transfer_thread_ = std::thread([this] { drive(); });
-        for (std::size_t i = 0; i < kWorkerThreads; ++i) workers_.emplace_back([this] { work(); });
+        for (std::size_t i = 0; i < worker_threads; ++i) workers_.emplace_back([this] { work(); });
     }
 
     ~Runtime() {
@@ -61,7 +63,7 @@ public:
 
     RuntimeCounters counters() {
         std::lock_guard lock(mutex_);
-        return {1 + workers_.size(), running_count_, waiting_.size()};
+        return {running_count_, waiting_.size()};
     }
 
 private:
@@ -72,6 +74,7 @@ private:
     };
 
     void work() {
+        pthread_setname_np(pthread_self(), "cloud-worker");
         for (;;) {
             std::function<void()> task;
             {
@@ -86,12 +89,13 @@ private:
     }
 
     void drive() {
+        pthread_setname_np(pthread_self(), "cloud-transfer");
         for (;;) {
             std::vector<Transfer> admitted;
             {
                 std::lock_guard lock(mutex_);
                 if (stopping_) return;
-                while (!waiting_.empty() && running_count_ < kMaxTransfers) {
+                while (!waiting_.empty() && running_count_ < max_transfers) {
                     admitted.push_back(std::move(waiting_.front()));
                     waiting_.pop_front();
                     ++running_count_;
@@ -106,7 +110,7 @@ private:
             bool can_admit = false;
             {
                 std::lock_guard lock(mutex_);
-                can_admit = !stopping_ && !waiting_.empty() && running_count_ < kMaxTransfers;
+                can_admit = !stopping_ && !waiting_.empty() && running_count_ < max_transfers;
             }
             // curl_multi_wakeup ends the wait early when a transfer is added or the run time stops.
             if (!can_admit) curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);

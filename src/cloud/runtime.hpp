@@ -1,5 +1,5 @@
-// The asynchronous run time of the catalogue commands: a few worker threads and one transfer
-// thread, all created together on first use.
+// The asynchronous run time of the catalogue commands: a few worker threads ("cloud-worker") and
+// one transfer thread ("cloud-transfer"), all created together on first use.
 #pragma once
 
 #include <cstddef>
@@ -8,10 +8,10 @@
 namespace pv::cloud {
 
 // Threads that run posted tasks, besides the one thread that drives the transfers.
-inline constexpr std::size_t kWorkerThreads = 4;
+inline constexpr std::size_t worker_threads = 4;
 // Transfers in progress at once; each may hold a connection and a name-resolving thread of
 // libcurl's. Later ones wait their turn in the order in which they were added.
-inline constexpr std::size_t kMaxTransfers = 8;
+inline constexpr std::size_t max_transfers = 8;
 
 // Runs `task` on one of the worker threads (the run time starts on the first call) and returns
 // at once. Tasks start in the order posted but may run side by side; a task that throws is
@@ -20,7 +20,6 @@ void post_task(std::function<void()> task);
 
 // What the run time holds at the moment of the call.
 struct RuntimeCounters {
-    std::size_t threads = 0;             // its own threads: the workers and the transfer thread
     std::size_t transfers_running = 0;   // transfers that libcurl is driving
     std::size_t transfers_waiting = 0;   // transfers waiting for one of those places
 };

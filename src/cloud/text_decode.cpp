@@ -15,7 +15,7 @@
 namespace pv::cloud {
 namespace {
 
-constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";
+constexpr std::string_view replacement_utf8 = "\xEF\xBF\xBD";
 
 // The ICU converter that decodes each encoding; null for the two decoders ICU lacks.
 const char* icu_converter(Encoding encoding) {
@@ -69,9 +69,9 @@ const char* icu_converter(Encoding encoding) {
 void substitute_replacement_character(const void*, UConverterToUnicodeArgs* args, const char*,
                                       int32_t, UConverterCallbackReason reason, UErrorCode* error) {
     if (reason > UCNV_IRREGULAR) return;  // reset, close and clone need nothing
-    static constexpr UChar kReplacement = 0xFFFD;
+    static constexpr UChar replacement = 0xFFFD;
     *error = U_ZERO_ERROR;
-    ucnv_cbToUWriteUChars(args, &kReplacement, 1, 0, error);
+    ucnv_cbToUWriteUChars(args, &replacement, 1, 0, error);
 }
 
 void append_utf8(std::string& out, char32_t code_point) {
@@ -90,7 +90,7 @@ std::string decode_with_icu(const char* name, std::string_view bytes) {
         // standard's own fallback.
         status = U_ZERO_ERROR;
         converter.reset(ucnv_open("UTF-8", &status));
-        if (U_FAILURE(status)) return std::string(kReplacementUtf8);
+        if (U_FAILURE(status)) return std::string(replacement_utf8);
     }
     ucnv_setToUCallBack(converter.get(), substitute_replacement_character, nullptr, nullptr,
                         nullptr, &status);
@@ -125,7 +125,7 @@ constexpr bool is_single_byte(Encoding encoding) {
     return encoding >= Encoding::Ibm866 && encoding <= Encoding::XMacCyrillic;
 }
 
-constexpr std::size_t kSingleByteCount =
+constexpr std::size_t single_byte_count =
     static_cast<std::size_t>(Encoding::XMacCyrillic) - static_cast<std::size_t>(Encoding::Ibm866) + 1;
 
 using HighHalf = std::array<char32_t, 128>;
@@ -143,9 +143,9 @@ char32_t only_code_point(std::string_view utf8) {
 // The bytes 0x80 to 0xFF of every single-byte encoding: ICU's mapping with the standard's
 // corrections. The bytes below 0x80 are ASCII in all of them (ICU's IBM866 swaps three controls).
 const HighHalf& single_byte_table(Encoding encoding) {
-    static const std::array<HighHalf, kSingleByteCount> tables = [] {
-        std::array<HighHalf, kSingleByteCount> built{};
-        for (std::size_t i = 0; i < kSingleByteCount; ++i) {
+    static const std::array<HighHalf, single_byte_count> tables = [] {
+        std::array<HighHalf, single_byte_count> built{};
+        for (std::size_t i = 0; i < single_byte_count; ++i) {
             const auto each = static_cast<Encoding>(static_cast<std::size_t>(Encoding::Ibm866) + i);
             if (each == Encoding::Iso8859_16) {
                 built[i] = iso_8859_16_high_half();
@@ -297,7 +297,7 @@ std::optional<std::string> content_type_charset(std::string_view content_type) {
 std::string decode_with(Encoding encoding, std::string_view bytes) {
     if (encoding == Encoding::Replacement) {
         // The decoder for encodings that are unsafe to read: one error for the whole input.
-        return bytes.empty() ? std::string() : std::string(kReplacementUtf8);
+        return bytes.empty() ? std::string() : std::string(replacement_utf8);
     }
     if (encoding == Encoding::XUserDefined) {
         std::string out;

@@ -1,7 +1,6 @@
 #include "cloud/transfer.hpp"
 #include "cloud/runtime.hpp"
 
-#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -11,19 +10,29 @@
 namespace pv::cloud {
 namespace {
 
-std::atomic<long> time_limit_ms{kDefaultTimeLimitMs};
-constexpr long kMaxRedirects = 10;
+constexpr long max_redirects = 10;
 
 bool equals_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        char y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
+    return a.size() == b.size() && curl_strnequal(a.data(), b.data(), a.size()) != 0;
+}
+
+// True when the address's host is the reserved domain "invalid" or lies under it: no resolver
+// can answer such a name, and a build that names no catalogue has its address there.
+bool host_is_reserved(const std::string& url) {
+    CURLU* parts = curl_url();
+    if (parts == nullptr) return false;
+    char* host = nullptr;
+    bool reserved = false;
+    if (curl_url_set(parts, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(parts, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
+        std::string_view name = host;
+        if (name.ends_with('.')) name.remove_suffix(1);  // the root of a fully qualified name
+        const std::string_view top_level = name.substr(name.rfind('.') + 1);
+        reserved = equals_ignoring_case(top_level, "invalid");
+        curl_free(host);
     }
-    return true;
+    curl_url_cleanup(parts);
+    return reserved;
 }
 
 // The codes that redirect; curl would also follow a 300 or 304 that carries a Location.
@@ -67,9 +76,13 @@ public:
     Exchange& operator=(const Exchange&) = delete;
 
     void start() {
+        if (host_is_reserved(request_.url)) {
+            fail(HttpOutcome::Stage::Send, with_address(send_failed_text) + ": " + no_catalogue_text);
+            return;
+        }
         easy_ = curl_easy_init();
         if (!easy_) {
-            fail(HttpOutcome::Stage::Send, kBuildFailed);
+            fail(HttpOutcome::Stage::Send, build_failed_text);
             return;
         }
         if (!configure()) {
@@ -80,7 +93,7 @@ public:
         }
         auto self = shared_from_this();
         add_transfer(
-            easy_, [self] { self->deadline_ = std::chrono::steady_clock::now() + self->time_limit_; },
+            easy_, [self] { self->deadline_ = std::chrono::steady_clock::now() + self->request_.time_limit; },
             [self](CURLcode code) { self->finish(code); });
     }
 
@@ -94,7 +107,7 @@ private:
     bool configure_defaults() {
         bool ok = set(CURLOPT_URL, request_.url.c_str());
         ok &= set(CURLOPT_NOSIGNAL, 1L);
-        ok &= set(CURLOPT_TIMEOUT_MS, static_cast<long>(time_limit_.count()));
+        ok &= set(CURLOPT_TIMEOUT_MS, static_cast<long>(request_.time_limit.count()));
         ok &= set(CURLOPT_ERRORBUFFER, error_);
         ok &= set(CURLOPT_HEADERFUNCTION, &Exchange::on_header);
         ok &= set(CURLOPT_HEADERDATA, this);
@@ -124,7 +137,7 @@ private:
         ok &= set(CURLOPT_PROTOCOLS_STR, "https");
         ok &= set(CURLOPT_REDIR_PROTOCOLS_STR, "https");
         ok &= set(CURLOPT_FOLLOWLOCATION, 1L);
-        ok &= set(CURLOPT_MAXREDIRS, kMaxRedirects);
+        ok &= set(CURLOPT_MAXREDIRS, max_redirects);
         ok &= set(CURLOPT_SSL_VERIFYPEER, 1L);
         ok &= set(CURLOPT_SSL_VERIFYHOST, 2L);
         // Nothing carries over from one command to the next: no connection, no TLS session.
@@ -153,7 +166,7 @@ private:
     static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) noexcept {
         auto* self = static_cast<Exchange*>(user);
         const std::size_t length = size * count;
-        if (length > kMaxBodyBytes - self->body_.size()) {
+        if (length > max_body_bytes - self->body_.size()) {
             self->body_too_large_ = true;
             return 0;
         }
@@ -224,11 +237,10 @@ private:
             }
         } else if (final_head_) {
             outcome.stage = HttpOutcome::Stage::Body;
-            outcome.description = body_too_large_ ? kBodyTooLarge : kBodyFailed;
+            outcome.description = body_too_large_ ? body_too_large_text : body_failed_text;
         } else {
             outcome.stage = HttpOutcome::Stage::Send;
-            outcome.description = std::string(redirected_ ? kRedirectFailed : kSendFailed) + " (" +
-                                  request_.url + ")";
+            outcome.description = with_address(redirected_ ? redirect_failed_text : send_failed_text);
             if (is_tls_failure(code) && error_[0] != '\0') {
                 outcome.description += ": ";
                 outcome.description += std::string_view(error_, strnlen(error_, sizeof error_));
@@ -237,10 +249,13 @@ private:
         done_(std::move(outcome));
     }
 
-    void fail(HttpOutcome::Stage stage, const char* description) {
+    // A send failure's phrase names the address it was sent to.
+    std::string with_address(const char* phrase) const { return std::string(phrase) + " (" + request_.url + ")"; }
+
+    void fail(HttpOutcome::Stage stage, std::string description) {
         HttpOutcome outcome;
         outcome.stage = stage;
-        outcome.description = description;
+        outcome.description = std::move(description);
         done_(std::move(outcome));
     }
 
@@ -250,8 +265,6 @@ private:
     curl_slist* headers_ = nullptr;
     std::string body_;
     char error_[CURL_ERROR_SIZE] = {};
-    // Taken once, so that curl's limit and ours agree for the whole exchange.
-    const std::chrono::milliseconds time_limit_{time_limit_ms.load()};
     std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
     bool body_too_large_ = false;
     bool head_has_location_ = false;
@@ -269,7 +282,5 @@ void start_exchange(HttpRequest request, std::function<void(HttpOutcome)> done) 
     auto exchange = std::make_shared<Exchange>(std::move(request), std::move(done));
     post_task([exchange] { exchange->start(); });
 }
-
-void set_time_limit_for_tests(std::chrono::milliseconds limit) { time_limit_ms.store(static_cast<long>(limit.count())); }
 
 } // namespace pv::cloud

@@ -16,6 +16,7 @@ struct HttpRequest {
     std::string url;
     std::string body;          // sent as application/json when `post`
     std::string ca_file;       // trusted roots in place of the system's store; empty: the system's
+    std::chrono::milliseconds time_limit{};  // the bound on the whole exchange, from the client's options
 };
 
 // How an exchange ended. `stage` says where a failure happened; `description` is the one-line
@@ -30,36 +31,32 @@ struct HttpOutcome {
 };
 
 // One-line descriptions of the failures.
-inline constexpr const char* kBuildFailed = "failed to build the HTTP client";
-inline constexpr const char* kSendFailed = "failed to send the request";
-inline constexpr const char* kRedirectFailed = "failed to follow a redirect";
-inline constexpr const char* kBodyFailed = "failed to read the response body";
-inline constexpr const char* kDecodeFailed = "failed to decode the response body";
-inline constexpr const char* kBodyTooLarge = "response larger than 32 MiB";
-
-// The bound on one whole exchange, from the moment its transfer starts.
-inline constexpr long kDefaultTimeLimitMs = 8000;
+inline constexpr const char* build_failed_text = "failed to build the HTTP client";
+inline constexpr const char* send_failed_text = "failed to send the request";
+inline constexpr const char* redirect_failed_text = "failed to follow a redirect";
+inline constexpr const char* body_failed_text = "failed to read the response body";
+inline constexpr const char* decode_failed_text = "failed to decode the response body";
+inline constexpr const char* body_too_large_text = "response larger than 32 MiB";
+inline constexpr const char* no_catalogue_text = "no catalogue is configured in this build";
 
 // The most a reply body may hold, counted after any decoding of its transfer or content coding.
-inline constexpr std::size_t kMaxBodyBytes = std::size_t{32} << 20;
+inline constexpr std::size_t max_body_bytes = std::size_t{32} << 20;
 
 // Starts the exchange on the run time (from any thread) and returns at once. `done` runs exactly
 // once on one of the run time's workers. Every exchange has its own easy handle and connection;
 // redirects (301, 302, 303, 307 and 308 with a Location) are followed to HTTPS addresses only, at
-// most 10 in a row; the whole exchange, from the moment its transfer starts, is bounded by 8
-// seconds, and its body by kMaxBodyBytes (Body stage, kBodyTooLarge). A final status outside 200
+// most 10 in a row; the whole exchange, from the moment its transfer starts, is bounded by the
+// request's time limit, and its body by max_body_bytes (Body stage, body_too_large_text). An address
+// whose host lies under the reserved domain "invalid" ends at once in the Send stage, the
+// description followed by no_catalogue_text, before any name is looked up. A final status outside 200
 // to 299 stops the transfer as soon as its head is in, so such a body is never read. A transfer
 // that runs out of memory ends with its stage's failure; nothing is thrown.
 void start_exchange(HttpRequest request, std::function<void(HttpOutcome)> done);
 
 // Hands a prepared easy handle to the run time (from any thread); it joins the multi handle when
-// one of the kMaxTransfers places is free. `started` runs on the transfer thread just before
+// one of the max_transfers places is free. `started` runs on the transfer thread just before
 // that, `finished` on a worker with the transfer's result once curl is done with it; the handle
 // has then been removed from the multi handle and belongs to the caller again.
 void add_transfer(CURL* easy, std::function<void()> started, std::function<void(CURLcode)> finished);
-
-// Widens the bound of exchanges started from now on. Only tests call it: moving tens of MiB
-// under the sanitizers on a busy machine may take longer than the program's 8 seconds.
-void set_time_limit_for_tests(std::chrono::milliseconds limit);
 
 } // namespace pv::cloud

@@ -33,11 +33,11 @@ std::string_view source_path(const std::source_location& where) {
     return at == std::string_view::npos ? file : file.substr(at);
 }
 
-std::string current_thread_name() {
-    char name[16] = {};
-    if (pthread_getname_np(pthread_self(), name, sizeof name) != 0 || name[0] == '\0') return "<unnamed>";
-    return name;
-}
+// The running thread's name for the fatal report, as the program records it. The main thread is
+// not renamed, so that the process keeps its own name in ps, top and pgrep.
+thread_local const char* thread_name = nullptr;
+
+std::string_view current_thread_name() { return thread_name != nullptr ? thread_name : "<unnamed>"; }
 
 // Writes "thread '<name>' failed at <file>:<line>:<column>:" and the message to standard error.
 void report_fatal(std::string_view message, const std::source_location& where) {
@@ -66,6 +66,7 @@ struct ContextThread {
 };
 
 void* context_thread_main(void* data) {
+    thread_name = context_thread_name;
     pthread_setname_np(pthread_self(), context_thread_name);
     static_cast<ContextThread*>(data)->result.emplace(context_creation_thread());
     return nullptr;
@@ -105,7 +106,7 @@ Result<shell::Context> context_creation_thread() {
 }
 
 void run() {
-    pthread_setname_np(pthread_self(), "main");
+    thread_name = "main";
     (void)memory::system_process_access().enable_debug_privilege();
 
     shell::Builder builder;

@@ -74,8 +74,8 @@ std::string CatalogueServer::base_url(const std::string& listener) const {
 }
 
 void CatalogueServer::release() {
-    static constexpr char kLine[] = "release\n";
-    if (write(to_child_, kLine, sizeof kLine - 1) != static_cast<ssize_t>(sizeof kLine - 1))
+    static constexpr char release_line[] = "release\n";
+    if (write(to_child_, release_line, sizeof release_line - 1) != static_cast<ssize_t>(sizeof release_line - 1))
         throw std::runtime_error("cannot reach the catalogue test server");
 }
 

@@ -27,7 +27,7 @@ TEST_P(DecodeBodyText, FollowsTheEncodingStandard) {
     EXPECT_EQ(decode_body_text(c.bytes, c.content_type), c.text);
 }
 
-const BodyCase kBodyCases[] = {
+const BodyCase body_cases[] = {
     {"Latin1LabelMeansWindows1252", "\x80\xE9\x93x\x94\x81",
      "text/plain; charset=iso-8859-1", "\u20AC\u00E9\u201Cx\u201D\u0081"},
     {"Utf16LeByteOrderMarkOverridesHeader", std::string("\xFF\xFEh\0i\0", 6),
@@ -51,7 +51,7 @@ const BodyCase kBodyCases[] = {
     {"EmptyBody", "", std::nullopt, ""},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, DecodeBodyText, ::testing::ValuesIn(kBodyCases),
+INSTANTIATE_TEST_SUITE_P(Cases, DecodeBodyText, ::testing::ValuesIn(body_cases),
                          [](const auto& test) { return std::string(test.param.name); });
 
 struct DecoderCase {
@@ -62,7 +62,7 @@ struct DecoderCase {
 
 // One telling sequence for each decoder: the right table is used, and malformed input becomes
 // U+FFFD as the standard counts it.
-const DecoderCase kDecoderCases[] = {
+const DecoderCase decoder_cases[] = {
     {Encoding::Utf8, "\xC3\xA9", "\u00E9"},
     {Encoding::Utf8, "\xF0\x80\x80", "\uFFFD\uFFFD\uFFFD"},
     {Encoding::Utf8, "\xED\xA0\x80" "a", "\uFFFD\uFFFD\uFFFD" "a"},
@@ -110,7 +110,7 @@ const DecoderCase kDecoderCases[] = {
 };
 
 TEST(DecodeWith, EachDecoderMapsAndReplacesAsTheStandardDoes) {
-    for (const DecoderCase& c : kDecoderCases) {
+    for (const DecoderCase& c : decoder_cases) {
         EXPECT_EQ(decode_with(c.encoding, c.bytes), c.text)
             << "encoding " << static_cast<int>(c.encoding);
     }

@@ -50,9 +50,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string kMinimalIndex =
+const std::string minimal_index =
     R"({"version":"1.0","updated_at":"today","games_count":0,"trainers":[]})";
-const std::string kTrainer =
+const std::string trainer_json =
     R"({"id":"small","title":"Game","executable":"game.exe","version":"1","author":"Ada","cheats":[]})";
 
 std::string index_answer(const ClientOptions& options) {
@@ -67,8 +67,8 @@ std::string index_answer(const ClientOptions& options) {
 
 TEST(TransferMemory, ABodyThatCannotGrowEndsItsTransferWithTheBodyMessage) {
     testing::CatalogueServer server(nlohmann::json{
-        {"/api/v1/trainers/index.json", {{"body", kMinimalIndex}, {"repeat", {" ", 20 << 20}}}},
-        {"/api/v1/trainers/small.json", {{"body", kTrainer}}}});
+        {"/api/v1/trainers/index.json", {{"body", minimal_index}, {"repeat", {" ", 20 << 20}}}},
+        {"/api/v1/trainers/small.json", {{"body", trainer_json}}}});
     const ClientOptions options{server.base_url(), server.ca_file()};
 
     fail_from = std::size_t{8} << 20;

@@ -6,7 +6,7 @@ program started by the driver in a temporary home. Python standard library only.
     with Harness() as app:                      # Xvfb, driver, session, window found
         app.session.execute("return document.readyState")
         app.invoke("list_frozen_cmd")           # {"ok": value} or {"error": text}
-        app.session.click(app.session.find("button"))
+        app.click("button", "Refresh")          # the first button whose text holds "Refresh"
         app.screenshot("dashboard")             # PNG under the e2e output folder
         app.close_window()                      # as a user would; then app.exit_status()
 
@@ -38,22 +38,24 @@ class HarnessError(Exception):
     pass
 
 
-# Every wait is for a state, so its limit only tells a hang from a slow machine: none is shorter
-# than this, whatever its caller names, so a loaded two-core machine never runs into one.
-MIN_PATIENCE = 120
+# Every wait is for a state, and its caller names how long that state may take on an idle
+# machine. The limit only tells a hang from a slow machine, so every wait allows PATIENCE times
+# the named time: a loaded two-core machine (where a screenshot alone has taken over 30 s) never
+# runs into one, and a hang still ends.
+PATIENCE = 10
 
 
 def wait_until(condition, timeout, what, interval=0.1):
-    """Polls condition() until it returns a true value, which is returned; raises once neither
-    `timeout` nor MIN_PATIENCE seconds are left."""
-    timeout = max(timeout, MIN_PATIENCE)
-    deadline = time.monotonic() + timeout
+    """Polls condition() until it returns a true value, which is returned; raises after
+    PATIENCE times `timeout` seconds."""
+    limit = timeout * PATIENCE
+    deadline = time.monotonic() + limit
     while True:
         value = condition()
         if value:
             return value
         if time.monotonic() > deadline:
-            raise HarnessError(f"timed out after {timeout} s waiting for {what}")
+            raise HarnessError(f"timed out after {limit} s waiting for {what}")
         time.sleep(interval)
 
 
@@ -364,6 +366,20 @@ class Harness:
         except FileNotFoundError:
             return ""
 
+    def program_pid(self):
+        """The process id of the program the driver started (a child of the wrapper), or None."""
+        pending = [self.driver.pid]
+        while pending:
+            pid = pending.pop()
+            try:
+                if os.path.realpath(f"/proc/{pid}/exe") == os.path.realpath(self.program):
+                    return pid
+                with open(f"/proc/{pid}/task/{pid}/children") as children:
+                    pending.extend(int(child) for child in children.read().split())
+            except OSError:
+                pass  # a process that ended meanwhile
+        return None
+
     def log_file(self):
         return os.path.join(self.home, "data", "app.tarnwick.pistonveil", "logs", "Pistonveil.log")
 
@@ -377,6 +393,14 @@ class Harness:
             "                           : window.__PISTONVEIL__.invoke(cmd, args);"
             "call.then((ok) => done({ok}), (error) => done({error}));",
             command, args, timeout=timeout)
+
+    def element(self, css, text):
+        """The first element matching css whose text contains `text`, waited for."""
+        return self.session.wait_for_text(css, text)
+
+    def click(self, css, text):
+        """Clicks the first element matching css whose text contains `text`, once it is there."""
+        self.session.click(self.element(css, text))
 
     def wait_for_page(self, timeout=20):
         wait_until(lambda: self.session.execute("return document.readyState") == "complete", timeout,

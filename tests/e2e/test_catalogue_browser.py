@@ -24,9 +24,6 @@ class Browser:
         self.app = app
         self.session = app.session
 
-    def element(self, css, text):
-        return self.session.wait_for_text(css, text)
-
     def settle(self):
         """Waits two animation frames, so that what React has committed is drawn and its effects ran."""
         self.session.execute_async(
@@ -37,7 +34,7 @@ class Browser:
         self.app.screenshot(name)
 
     def open_tab(self, label):
-        self.session.click(self.element("header nav button", label))
+        self.app.click("header nav button", label)
 
     def active_tab(self):
         return self.session.execute("return document.querySelector('header nav [aria-pressed=true]').textContent")
@@ -69,7 +66,7 @@ class Browser:
             "  .then((reply) => reply.text()).then(done, (error) => done(String(error)))")
 
     def install(self, title):
-        self.session.click(self.element(f"article[aria-label={json.dumps(title)}] button", ""))
+        self.app.click(f"article[aria-label={json.dumps(title)}] button", "")
         wait_until(lambda: "Dashboard" in self.active_tab(), 20, "the dashboard after the install")
         # The root stores its library in an effect after the screen has changed.
         wait_until(lambda: self.library()[0]["title"] == title, 20, f"{title!r} first in the stored library")
@@ -87,7 +84,7 @@ class WithoutCatalogue(unittest.TestCase):
             page = Browser(app)
             # A fresh library is the whole built-in catalogue; the root writes it again once it has
             # drawn, so the test changes it only after that.
-            page.element("header nav button", "Aether Cloud")
+            app.element("header nav button", "Aether Cloud")
             page.settle()
             built_in = page.library()
             self.assertEqual(len(built_in), 26)

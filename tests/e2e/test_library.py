@@ -21,12 +21,6 @@ class Library(unittest.TestCase):
 
     # -- the page --------------------------------------------------------------------------------
 
-    def element(self, css, text):
-        return self.session.wait_for_text(css, text)
-
-    def click(self, css, text):
-        self.session.click(self.element(css, text))
-
     def notice(self):
         return self.session.execute("return document.querySelector('main > [role=alert]')?.textContent ?? null")
 
@@ -66,9 +60,9 @@ class Library(unittest.TestCase):
     def test_a_game_that_exits_is_let_go_and_the_candidates_stay(self):
         game = StandInGame(GAME_NAME).__enter__()
         self.addCleanup(game.__exit__, None, None, None)
-        self.click("header nav button", "Workshop")
-        self.click("button[title='Refresh process list']", "")
-        self.click("header select option", f"{GAME_NAME} (")
+        self.app.click("header nav button", "Workshop")
+        self.app.click("button[title='Refresh process list']", "")
+        self.app.click("header select option", f"{GAME_NAME} (")
         wait_until(lambda: self.picked_pid() == str(game.pid), 10, "the stand-in game to be selected")
         self.assertTrue(self.session.execute(
             "return document.querySelector('header svg.animate-pulse') !== null"))
@@ -78,7 +72,7 @@ class Library(unittest.TestCase):
             "return document.getElementById(label.htmlFor);")[ELEMENT_KEY]
         self.session.command("POST", f"/element/{field}/clear", {})
         self.session.command("POST", f"/element/{field}/value", {"text": str(game.values["int32"])})
-        self.click("button", "First Scan")
+        self.app.click("button", "First Scan")
         wait_until(lambda: not self.scanning() and self.table_rows(), 30, "the first scan's candidates")
         rows, count = self.table_rows(), self.match_count()
         self.assertIn(f"0x{game.slots['int32']:X}", [row[0] for row in rows])
@@ -90,9 +84,9 @@ class Library(unittest.TestCase):
             "return document.querySelector('header svg.animate-pulse') !== null"))
 
         # Without a game the next scan is refused as it is pressed: nothing runs, the candidates stay.
-        self.click("button", "Next Scan")
+        self.app.click("button", "Next Scan")
         self.assertFalse(self.scanning())
-        self.click("button[title='Refresh process list']", "")
+        self.app.click("button[title='Refresh process list']", "")
         wait_until(lambda: self.session.execute(
             "return ![...document.querySelectorAll('header select option')]"
             ".some((o) => o.textContent.startsWith(arguments[0]))", GAME_NAME), 10, "the game to leave the list")
@@ -111,7 +105,7 @@ class Library(unittest.TestCase):
                "author": "You (Pistonveil Alchemist)", "cheats": []}
         self.start_with_library_text(json.dumps([None, own]))
         self.wait_notice(DROPPED)
-        self.element("main aside, main", "Hollow Knight")
+        self.app.element("main aside, main", "Hollow Knight")
         self.assertEqual(json.loads(self.session.execute(f"return localStorage.getItem('{LIBRARY_KEY}')")), [own])
 
 

@@ -23,6 +23,13 @@ class RunningProgram(unittest.TestCase):
         # The page's title does not become the window's.
         self.assertNotEqual(self.app.session.title(), WINDOW_TITLE)
 
+    def test_keeps_its_process_name(self):
+        # As ps, top and `pgrep pistonveil` see it: the main thread's name is the process's.
+        pid = self.app.program_pid()
+        self.assertIsNotNone(pid)
+        with open(f"/proc/{pid}/comm") as comm:
+            self.assertEqual(comm.read().strip(), os.path.basename(self.app.program)[:15])
+
     def test_cannot_be_made_smaller_than_its_minimum(self):
         self.app.x_tool("xdotool", "windowsize", str(self.app.window_id), "500", "400")
         time.sleep(0.5)

@@ -24,12 +24,6 @@ class WorkshopAndWizard(unittest.TestCase):
 
     # -- the page --------------------------------------------------------------------------------
 
-    def element(self, css, text):
-        return self.session.wait_for_text(css, text)
-
-    def click(self, css, text):
-        self.session.click(self.element(css, text))
-
     def type_into(self, element, text):
         self.session.command("POST", f"/element/{element}/clear", {})
         self.session.command("POST", f"/element/{element}/value", {"text": text})
@@ -57,8 +51,8 @@ class WorkshopAndWizard(unittest.TestCase):
                    30, "the scan to end")
 
     def select_game(self):
-        self.click("button[title='Refresh process list']", "")
-        self.click("header select option", f"{GAME_NAME} (")
+        self.app.click("button[title='Refresh process list']", "")
+        self.app.click("header select option", f"{GAME_NAME} (")
         wait_until(lambda: self.session.execute("return document.querySelector('header select').value")
                    == str(self.game.pid), 10, "the stand-in game to be selected")
 
@@ -118,15 +112,15 @@ class WorkshopAndWizard(unittest.TestCase):
         shown_address = f"0x{address:X}"
 
         # The workshop narrows the planted value down to its one slot.
-        self.click("header nav button", "Workshop")
+        self.app.click("header nav button", "Workshop")
         self.select_game()
         self.type_into(self.field("Target Value"), str(self.game.values["int32"]))
-        self.click("button", "First Scan")
+        self.app.click("button", "First Scan")
         self.scan_done()
         self.assertIn(shown_address, [row[0] for row in self.table_rows()])
         self.game.command(f"set int32 {self.game.values['int32'] - 21}")
-        self.click("select option", "Decreased Value")
-        self.click("button", "Next Scan")
+        self.app.click("select option", "Decreased Value")
+        self.app.click("button", "Next Scan")
         self.scan_done()
         # The core's answer carries the value that the next scan read as both previous and current.
         lowered = str(self.game.values["int32"] - 21)
@@ -146,24 +140,24 @@ class WorkshopAndWizard(unittest.TestCase):
         self.picture("imported-trainer")
 
         # The wizard finds the value again, tests a write and forges a cheat for it.
-        self.click("header nav button", "Alchemist Wizard")
+        self.app.click("header nav button", "Alchemist Wizard")
         if self.session.execute("return document.querySelector('header select').value") != str(self.game.pid):
             self.select_game()
         self.game.command("set int32 612345679")
-        self.click("button", "Health & God Mode")
+        self.app.click("button", "Health & God Mode")
         self.type_into(self.field("Current In-Game Number"), "612345679")
-        self.click("button", "Begin Aether Scan")
+        self.app.click("button", "Begin Aether Scan")
         self.wait_text("Candidates Found")
         self.game.command("set int32 612345600")
-        self.click("button", "It Decreased!")
+        self.app.click("button", "It Decreased!")
         self.wait_text("Aether Core Isolated!")
         self.assertEqual(self.session.execute(
             "return document.querySelector('[data-testid=target-address]').textContent"), shown_address)
-        self.click("button", "Test In-Game Value")
+        self.app.click("button", "Test In-Game Value")
         self.wait_text("✓ Value Injected & Verified!")
         self.assertEqual(self.game.command("get int32"), "9999")
         self.picture("wizard-forge-step")
-        self.click("button", "Forge & Add to Dashboard")
+        self.app.click("button", "Forge & Add to Dashboard")
         wait_until(self.dashboard_shown, 20, "the dashboard after forging")
         forged = [cheat for cheat in self.library()[0]["cheats"] if cheat["id"].startswith("custom_")]
         self.assertEqual(len(forged), 1, forged)

@@ -336,8 +336,11 @@ TEST_F(FrozenTableTest, CommandsDoNotWaitForAWriteInFlightButAnUnfreezeEndsIt) {
     });
     const bool answered = others.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
     EXPECT_TRUE(answered);
-    // An unfreeze returns only after that write, and the entry is never written again.
+    // An unfreeze returns only after that write, and the entry is never written again. While the
+    // write is held the unfreeze cannot have returned; one that did not wait would have returned
+    // well within the half second given here.
     auto unfrozen = std::async(std::launch::async, [&] { return table.unfreeze("hp"); });
+    EXPECT_EQ(unfrozen.wait_for(std::chrono::milliseconds(500)), std::future_status::timeout);
     access.release();
     EXPECT_EQ(others.get(), 3u);
     EXPECT_TRUE(unfrozen.get());

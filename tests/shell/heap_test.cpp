@@ -12,7 +12,7 @@ namespace pv::shell {
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
-TEST(GiveBackMemory, HandsFreedHeapBackAfterALargeMessageOnly) {
+TEST(GiveBackMemory, KeepsFreedHeapAfterASmallMessageAndHandsItBackAfterALargeOne) {
     GTEST_SKIP() << "the sanitizer's allocator keeps its own heap";
 }
 #else
@@ -25,26 +25,26 @@ std::size_t resident_bytes() {
     return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 }
 
-// What a large next scan leaves behind: many small blocks, freed, below one still in use, so the
-// heap cannot shrink by itself.
-std::unique_ptr<char[]> leave_freed_heap(std::size_t bytes) {
+// What a large next scan leaves behind: many small blocks, each page touched, all freed, at the
+// top of the heap.
+void free_small_blocks(std::size_t bytes) {
     std::vector<std::unique_ptr<char[]>> blocks;
+    blocks.reserve(bytes / 1024);
     for (std::size_t i = 0; i < bytes / 1024; ++i) {
         blocks.emplace_back(new char[1000]);
-        blocks.back()[0] = 1;
         for (std::size_t at = 0; at < 1000; at += 256) blocks.back()[at] = 1;
     }
-    auto kept = std::make_unique<char[]>(1000);
-    kept[0] = 1;
-    blocks.clear();
-    return kept;
 }
 
-TEST(GiveBackMemory, HandsFreedHeapBackAfterALargeMessageOnly) {
-    constexpr std::size_t freed = std::size_t{64} << 20;
+TEST(GiveBackMemory, KeepsFreedHeapAfterASmallMessageAndHandsItBackAfterALargeOne) {
+    // Less than the 64 MiB of free heap that is kept: the C library's own policy would hand it
+    // back as soon as it is freed.
+    constexpr std::size_t freed = std::size_t{32} << 20;
     keep_freed_message_memory();
-    auto kept = leave_freed_heap(freed);
+    const std::size_t start = resident_bytes();
+    free_small_blocks(freed);
     const std::size_t before = resident_bytes();
+    EXPECT_GT(before, start + freed / 2);
     EXPECT_FALSE(give_back_memory_after(large_message_bytes - 1));
     EXPECT_GT(resident_bytes(), before - freed / 4);
     EXPECT_TRUE(give_back_memory_after(large_message_bytes));
