@@ -251,7 +251,8 @@ class ScreenReader:
             self.xlib.XDestroyImage(image)
         # 32 bits a pixel, blue first (the layout of Xvfb's 24-bit screens).
         return [(data[at + 2], data[at + 1], data[at])
-                for row in range(0, height, step) for at in range(row * row_bytes, row * row_bytes + width * 4, step * 4)]
+                for row in range(0, height, step)
+                for at in range(row * row_bytes, row * row_bytes + width * 4, step * 4)]
 
     def close(self):
         self.xlib.XCloseDisplay(self.display)

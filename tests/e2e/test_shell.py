@@ -208,8 +208,11 @@ class FirstFrame(unittest.TestCase):
         frames = []
 
         def page_drawn():
-            # The window's place on the screen (centred), every 20th pixel; the screen is black before.
-            pixels = screen.pixels((1920 - 1180) // 2, (1080 - 780) // 2, 1180, 780, step=20)
+            # Every 20th pixel of twelve rows across the window's place on the screen (centred), a few
+            # milliseconds a picture, so that no frame goes by unseen; the screen is black before.
+            left, top = (1920 - 1180) // 2, (1080 - 780) // 2
+            pixels = [pixel for row in range(5, 780, 65)
+                      for pixel in screen.pixels(left, top + row, 1180, 1, step=20)]
             if any(pixel != (0, 0, 0) for pixel in pixels):
                 frames.append(pixels)
             # Drawn: more than the background in most of the window.
