@@ -41,36 +41,12 @@ def load_harness():
 pvdriver = load_harness()
 
 
-def children(pid):
-    """Pids of the direct children of `pid`, from /proc."""
-    found = []
-    for name in os.listdir("/proc"):
-        if not name.isdigit():
-            continue
-        try:
-            with open(f"/proc/{name}/stat") as stat:
-                fields = stat.read().rsplit(")", 1)[1].split()
-        except OSError:
-            continue
-        if int(fields[1]) == pid:
-            found.append(int(name))
-    return found
-
-
 def descendants(pid):
     result = []
-    for child in children(pid):
+    for child in pvdriver.process_children(pid):
         result.append(child)
         result.extend(descendants(child))
     return result
-
-
-def comm(pid):
-    try:
-        with open(f"/proc/{pid}/comm") as name:
-            return name.read().strip()
-    except OSError:
-        return ""
 
 
 def exe(pid):
@@ -118,7 +94,8 @@ def find_processes(app, program):
         cores = [p for p in descendants(app.driver.pid) if exe(p) == program]
         if not cores:
             return None
-        webs = [p for p in children(cores[0]) if comm(p).startswith("WebKitWebProces")]
+        webs = [p for p in pvdriver.process_children(cores[0])
+                if pvdriver.process_name(p).startswith("WebKitWebProces")]
         return (cores[0], webs) if webs else None
 
     return pvdriver.wait_until(found, 30, "the program and its web process")

@@ -8,6 +8,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -33,6 +34,61 @@ bool has_render_node() {
     return false;
 }
 
+// A page that ends again this soon after being reloaded for the same reason is not reloaded again.
+constexpr auto reload_grace = std::chrono::seconds(30);
+
+constexpr const char* page_lost_text =
+    "The page of this window stopped working twice in a short time and was not reloaded.\n"
+    "Close the window and start the program again.";
+constexpr const char* page_lost_color = "#f4ede2";  // the page's own text colour
+
+// The context menu of a web page (Back, Forward, Stop, Reload, …) has no place in an application's
+// window; only an editable field keeps its menu (cut, copy, paste), without any page navigation.
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit, gpointer) {
+    if (!webkit_hit_test_result_context_is_editable(hit)) return TRUE;
+    GList* items = g_list_copy(webkit_context_menu_get_items(menu));
+    for (GList* item = items; item != nullptr; item = item->next) {
+        auto* entry = static_cast<WebKitContextMenuItem*>(item->data);
+        switch (webkit_context_menu_item_get_stock_action(entry)) {
+        case WEBKIT_CONTEXT_MENU_ACTION_GO_BACK:
+        case WEBKIT_CONTEXT_MENU_ACTION_GO_FORWARD:
+        case WEBKIT_CONTEXT_MENU_ACTION_STOP:
+        case WEBKIT_CONTEXT_MENU_ACTION_RELOAD:
+            webkit_context_menu_remove(menu, entry);
+            break;
+        default:
+            break;
+        }
+    }
+    g_list_free(items);
+    return webkit_context_menu_get_n_items(menu) == 0 ? TRUE : FALSE;
+}
+
+// Answers an alert or a confirmation with a dialog of the window's own, titled with the program's
+// name (the web view's own shows the page's address); the page waits until it is answered.
+void on_dialog_response(GtkDialog* dialog, gint response, gpointer data) {
+    auto* script = static_cast<WebKitScriptDialog*>(data);
+    if (webkit_script_dialog_get_dialog_type(script) == WEBKIT_SCRIPT_DIALOG_CONFIRM)
+        webkit_script_dialog_confirm_set_confirmed(script, response == GTK_RESPONSE_OK);
+    webkit_script_dialog_close(script);
+    webkit_script_dialog_unref(script);
+    gtk_widget_destroy(GTK_WIDGET(dialog));
+}
+
+void apply_css(GtkWidget* widget, const std::string& rule) {
+    GtkCssProvider* css = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(css, rule.c_str(), -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(widget), GTK_STYLE_PROVIDER(css),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(css);
+}
+
+void apply_background(GtkWidget* window, const GdkRGBA& color) {
+    gchar* text = gdk_rgba_to_string(&color);
+    apply_css(window, fmt::format("window {{ background-color: {}; }}", text));
+    g_free(text);
+}
+
 } // namespace
 
 struct App::State {
@@ -42,8 +98,16 @@ struct App::State {
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
     std::optional<std::string> failure;
+    std::optional<std::chrono::steady_clock::time_point> last_reload;
 
     const WindowConfig& main_window() const { return context.windows.front(); }
+
+    std::optional<GdkRGBA> background() const {
+        GdkRGBA color;
+        const std::string& text = main_window().background_color;
+        if (text.empty() || !gdk_rgba_parse(&color, text.c_str())) return std::nullopt;
+        return color;
+    }
 
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                      gpointer) {
@@ -72,10 +136,66 @@ struct App::State {
         if (state->window != nullptr && state->view == view) gtk_widget_destroy(state->window);
     }
 
-    static gboolean on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer) {
-        log(LogLevel::Error, target,
-            reason == WEBKIT_WEB_PROCESS_CRASHED ? "the web process crashed" : "the web process was ended");
-        return FALSE;
+    // A web process that crashed, ran out of memory or was killed leaves the window empty: the page
+    // is loaded once more in a new one. When that one ends too before long, the window shows a plain
+    // message instead of reloading a page that does not stay up.
+    static gboolean on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                              gpointer data) {
+        auto* state = static_cast<State*>(data);
+        log(LogLevel::Error, target, termination_text(reason));
+        const auto now = std::chrono::steady_clock::now();
+        if (state->last_reload && now - *state->last_reload < reload_grace) {
+            log(LogLevel::Error, target, "the page ended again soon after it was reloaded: it is not reloaded");
+            // Not from inside the view's own signal: taking the view out of the window destroys it.
+            g_idle_add(&State::on_page_lost, state);
+            return TRUE;
+        }
+        state->last_reload = now;
+        log(LogLevel::Info, target, "reloading the page");
+        webkit_web_view_load_uri(view, entry_uri(state->main_window()).c_str());
+        return TRUE;
+    }
+
+    static const char* termination_text(WebKitWebProcessTerminationReason reason) {
+        switch (reason) {
+        case WEBKIT_WEB_PROCESS_CRASHED:
+            return "the web process crashed";
+        case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+            return "the web process ran out of memory";
+        case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+            break;
+        }
+        return "the web process was ended";
+    }
+
+    // Puts a plain text into the window in place of the web view.
+    static gboolean on_page_lost(gpointer data) {
+        auto* state = static_cast<State*>(data);
+        if (state->window == nullptr || state->view == nullptr) return G_SOURCE_REMOVE;
+        gtk_container_remove(GTK_CONTAINER(state->window), GTK_WIDGET(state->view));
+        state->view = nullptr;
+        GtkWidget* label = gtk_label_new(page_lost_text);
+        apply_css(label, fmt::format("label {{ color: {}; }}", page_lost_color));
+        gtk_label_set_justify(GTK_LABEL(label), GTK_JUSTIFY_CENTER);
+        gtk_container_add(GTK_CONTAINER(state->window), label);
+        gtk_widget_show(label);
+        return G_SOURCE_REMOVE;
+    }
+
+    static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* script, gpointer data) {
+        auto* state = static_cast<State*>(data);
+        const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(script);
+        if (type != WEBKIT_SCRIPT_DIALOG_ALERT && type != WEBKIT_SCRIPT_DIALOG_CONFIRM) return FALSE;
+        GtkWidget* dialog = gtk_message_dialog_new(
+            GTK_WINDOW(state->window), static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+            type == WEBKIT_SCRIPT_DIALOG_ALERT ? GTK_MESSAGE_INFO : GTK_MESSAGE_QUESTION,
+            type == WEBKIT_SCRIPT_DIALOG_ALERT ? GTK_BUTTONS_OK : GTK_BUTTONS_OK_CANCEL, "%s",
+            webkit_script_dialog_get_message(script));
+        gtk_window_set_title(GTK_WINDOW(dialog), state->context.identity.product_name.c_str());
+        gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+        g_signal_connect(dialog, "response", G_CALLBACK(on_dialog_response), webkit_script_dialog_ref(script));
+        gtk_widget_show(dialog);
+        return TRUE;
     }
 
     static void on_window_destroy(GtkWidget*, gpointer data) {
@@ -105,6 +225,9 @@ struct App::State {
         g_signal_connect(created, "decide-policy", G_CALLBACK(on_decide_policy), this);
         g_signal_connect(created, "close", G_CALLBACK(on_view_close), this);
         g_signal_connect(created, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+        g_signal_connect(created, "context-menu", G_CALLBACK(on_context_menu), nullptr);
+        g_signal_connect(created, "script-dialog", G_CALLBACK(on_script_dialog), this);
+        if (const auto color = background()) webkit_web_view_set_background_color(created, &*color);
         webkit_web_view_set_zoom_level(created, 1.0);
         webkit_web_view_load_uri(created, entry_uri(main_window()).c_str());
         return created;
@@ -112,7 +235,7 @@ struct App::State {
 
     // Puts `next` into the window in place of the current view, which is destroyed.
     void show_view(WebKitWebView* next) {
-        if (view != nullptr) gtk_container_remove(GTK_CONTAINER(window), GTK_WIDGET(view));
+        if (GtkWidget* shown = gtk_bin_get_child(GTK_BIN(window))) gtk_container_remove(GTK_CONTAINER(window), shown);
         view = next;
         gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
         gtk_widget_show(GTK_WIDGET(view));
@@ -154,6 +277,7 @@ struct App::State {
             gtk_window_set_icon(gtk_window, pixbuf);
             g_object_unref(pixbuf);
         }
+        if (const auto color = background()) apply_background(created, *color);
         window = created;
         g_signal_connect(created, "destroy", G_CALLBACK(on_window_destroy), this);
         show_view(make_view(automated));

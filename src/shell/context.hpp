@@ -26,6 +26,9 @@ struct WindowConfig {
     std::string label = "main";
     std::string url = "index.html";
     std::string title;
+    // What the window and its web view paint before the page has drawn: a CSS colour, or empty for
+    // the toolkit's own.
+    std::string background_color;
     int width = 800;
     int height = 600;
     std::optional<int> min_width;

@@ -115,16 +115,16 @@ void write_window(std::ostream& out, const Json& window) {
                                   "maxHeight", "center", "resizable", "maximizable", "minimizable", "closable",
                                   "decorations", "visible", "focus", "fullscreen", "maximized", "alwaysOnTop",
                                   "skipTaskbar", "dragDropEnabled", "zoomHotkeysEnabled", "incognito",
-                                  "javascriptDisabled"};
+                                  "javascriptDisabled", "backgroundColor"};
     for (const auto& [key, value] : window.items())
         if (std::find_if(std::begin(known), std::end(known), [&](const char* k) { return key == k; }) == std::end(known))
             throw std::runtime_error("unknown window setting " + key);
     out << "    {\n        WindowConfig window;\n";
-    for (const char* key : {"label", "url", "title"})
-        if (window.contains(key)) {
-            std::string field = key;
+    const std::pair<const char*, const char*> texts[] = {
+        {"label", "label"}, {"url", "url"}, {"title", "title"}, {"backgroundColor", "background_color"}};
+    for (const auto& [key, field] : texts)
+        if (window.contains(key))
             out << "        window." << field << " = " << cpp_string(window[key].get<std::string>()) << ";\n";
-        }
     if (window.contains("width")) out << "        window.width = " << window["width"].get<int>() << ";\n";
     if (window.contains("height")) out << "        window.height = " << window["height"].get<int>() << ";\n";
     out << "        window.min_width = " << optional_int(window, "minWidth") << ";\n";

@@ -214,6 +214,76 @@ def send_delete_window(display_name, window_id):
         xlib.XCloseDisplay(display)
 
 
+class _XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int)]
+
+
+class ScreenReader:
+    """Reads pixels of an X screen directly (a few milliseconds a picture, fast enough to catch each
+    frame of a window's first second)."""
+
+    def __init__(self, display_name):
+        self.xlib = xlib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        xlib.XOpenDisplay.restype = ctypes.c_void_p
+        xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        xlib.XDefaultRootWindow.restype = ctypes.c_ulong
+        xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        xlib.XGetImage.restype = ctypes.POINTER(_XImage)
+        xlib.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                   ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        xlib.XDestroyImage.argtypes = [ctypes.POINTER(_XImage)]
+        xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.display = xlib.XOpenDisplay(display_name.encode())
+        if not self.display:
+            raise HarnessError(f"cannot open display {display_name}")
+        self.root = xlib.XDefaultRootWindow(self.display)
+
+    def pixels(self, x, y, width, height, step=1):
+        """The (red, green, blue) of every `step`-th pixel in both directions of the rectangle, by rows."""
+        image = self.xlib.XGetImage(self.display, self.root, x, y, width, height, 0xFFFFFFFF, 2)  # ZPixmap
+        if not image:
+            raise HarnessError("cannot read the screen")
+        try:
+            row_bytes = image.contents.bytes_per_line
+            data = ctypes.string_at(image.contents.data, row_bytes * height)
+        finally:
+            self.xlib.XDestroyImage(image)
+        # 32 bits a pixel, blue first (the layout of Xvfb's 24-bit screens).
+        return [(data[at + 2], data[at + 1], data[at])
+                for row in range(0, height, step)
+                for at in range(row * row_bytes, row * row_bytes + width * 4, step * 4)]
+
+    def close(self):
+        self.xlib.XCloseDisplay(self.display)
+
+
+def process_children(pid):
+    """Pids of the direct children of `pid`, from /proc."""
+    found = []
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open(f"/proc/{name}/stat") as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        if int(fields[1]) == pid:
+            found.append(int(name))
+    return found
+
+
+def process_name(pid):
+    try:
+        with open(f"/proc/{pid}/comm") as name:
+            return name.read().strip()
+    except OSError:
+        return ""
+
+
 class Harness:
     """Starts everything for one test and tears it all down again (a context manager)."""
 
@@ -347,6 +417,28 @@ class Harness:
 
     def close_window(self):
         send_delete_window(self.display.name, self.window_id)
+
+    def visible_windows(self):
+        """Ids of the screen's mapped top-level windows (the program's window, its dialogs and menus)."""
+        return set(self.x_tool("xdotool", "search", "--onlyvisible", "--maxdepth", "1", "--class", "").split())
+
+    def press_key(self, window, key):
+        """Gives `window` the keyboard and presses `key` (X key name) as a user would."""
+        self.x_tool("xdotool", "windowfocus", "--sync", str(window))
+        self.x_tool("xdotool", "key", key)
+
+    def program_pid(self):
+        """The pid of the program itself (the driver starts it through the wrapper script)."""
+        wrappers = process_children(self.driver.pid)
+        programs = [child for wrapper in wrappers for child in process_children(wrapper)
+                    if os.path.realpath(f"/proc/{child}/exe") == os.path.realpath(self.program)]
+        return programs[0] if programs else None
+
+    def web_processes(self):
+        """Pids of the program's own web processes."""
+        program = self.program_pid()
+        return [] if program is None else [child for child in process_children(program)
+                                           if process_name(child).startswith("WebKitWebProces")]
 
     def exit_status(self, timeout=20):
         """The program's exit status once it has ended."""

@@ -3,12 +3,15 @@
 import os
 import re
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
 import unittest
 
-from pvdriver import WINDOW_TITLE, Display, Harness, output_folder, wait_until
+from pvdriver import APPLICATION_NAME, WINDOW_TITLE, Display, Harness, ScreenReader, output_folder, wait_until
+
+THEME_DARKEST = (0x0E, 0x10, 0x13)  # what the window shows before the page has drawn
 
 
 class RunningProgram(unittest.TestCase):
@@ -140,6 +143,117 @@ class RunningProgram(unittest.TestCase):
         with open(self.app.log_file()) as log:
             first = log.readline()
         self.assertRegex(first, r"^\[\d{4}-\d\d-\d\d\]\[\d\d:\d\d:\d\d\]\[(ERROR|WARN|INFO|DEBUG|TRACE)\]\[[^\]]+\] ")
+
+
+class ApplicationWindow(unittest.TestCase):
+    """The window behaves as an application's, not as a browser's tab."""
+
+    def setUp(self):
+        self.app = Harness.started_for(self)
+        self.session = self.app.session
+        self.session.execute("window.__menus = 0;"
+                             "document.addEventListener('contextmenu', () => { window.__menus += 1; });"
+                             "return null")
+
+    def right_click(self, css):
+        """Right-clicks the middle of the first element matching css; answers once the page saw it."""
+        seen = self.session.execute("return window.__menus")
+        x, y, _, _ = self.app.window_geometry()
+        left, top = self.session.execute(
+            "const box = document.querySelector(arguments[0]).getBoundingClientRect();"
+            "return [Math.round(box.x + box.width / 2), Math.round(box.y + box.height / 2)]", css)
+        self.app.x_tool("xdotool", "mousemove", str(x + left), str(y + top), "click", "3")
+        wait_until(lambda: self.session.execute("return window.__menus") > seen, 20, f"a right-click on {css}")
+        # The web view shows its menu as it hands the page's event back: one more round trip through
+        # the web view and the menu would be on the screen.
+        self.session.execute("return null")
+
+    def test_the_page_has_no_browser_context_menu_and_a_text_field_keeps_its_own(self):
+        windows = self.app.visible_windows()
+        self.right_click("main h1, main h2")
+        self.assertEqual(self.app.visible_windows() - windows, set())
+        self.right_click("input")
+        menu = wait_until(lambda: self.app.visible_windows() - windows, 20, "the text field's menu")
+        self.app.screen_shot("text-field-menu")
+        self.app.press_key(next(iter(menu)), "Escape")
+
+    def test_script_dialogs_carry_the_program_name_and_answer_the_page(self):
+        # (the page's call, the key pressed, what the call answers)
+        cases = [
+            ("confirm('Reset every trainer?')", "Return", True),
+            ("confirm('Reset every trainer?')", "Escape", False),
+            ("alert('Please select a target game process in the top bar first.')", "Return", None),
+        ]
+        for call, key, answer in cases:
+            with self.subTest(call=call, key=key):
+                windows = self.app.visible_windows()
+                self.session.execute(f"window.__answer = 'pending'; setTimeout(() => {{ window.__answer = {call}; }});"
+                                     "return null")
+                dialog = wait_until(lambda: self.app.visible_windows() - windows, 20, "the dialog")
+                self.assertEqual([self.app.window_title(int(window)) for window in dialog], [APPLICATION_NAME])
+                self.assertEqual(self.session.command("GET", "/alert/text"), call.split("'")[1])
+                self.app.press_key(next(iter(dialog)), key)
+                wait_until(lambda: not (self.app.visible_windows() & dialog), 20, "the dialog to close")
+                self.assertEqual(self.session.execute("return window.__answer ?? null"), answer)
+
+
+class FirstFrame(unittest.TestCase):
+    def test_the_window_is_dark_from_its_first_frame_until_the_page_draws(self):
+        display = Display()
+        self.addCleanup(display.stop)
+        home = tempfile.mkdtemp(prefix="pv-e2e-frame-")
+        self.addCleanup(shutil.rmtree, home, True)
+        screen = ScreenReader(display.name)
+        self.addCleanup(screen.close)
+        env = dict(display.env, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
+                   XDG_CACHE_HOME=os.path.join(home, "cache"), XDG_CONFIG_HOME=os.path.join(home, "config"))
+        env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        program = subprocess.Popen([os.environ["PV_PROGRAM"]], env=env, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        self.addCleanup(program.wait)
+        self.addCleanup(program.terminate)
+        frames = []
+
+        def page_drawn():
+            # Every 20th pixel of twelve rows across the window's place on the screen (centred), a few
+            # milliseconds a picture, so that no frame goes by unseen; the screen is black before.
+            left, top = (1920 - 1180) // 2, (1080 - 780) // 2
+            pixels = [pixel for row in range(5, 780, 65)
+                      for pixel in screen.pixels(left, top + row, 1180, 1, step=20)]
+            if any(pixel != (0, 0, 0) for pixel in pixels):
+                frames.append(pixels)
+            # Drawn: more than the background in most of the window.
+            return sum(pixel != THEME_DARKEST and pixel != (0, 0, 0) for pixel in pixels) > len(pixels) // 2
+
+        wait_until(page_drawn, 120, "the page to be drawn", interval=0.01)
+        self.assertEqual(set(frames[0]), {THEME_DARKEST})
+        light = [index for index, pixels in enumerate(frames)
+                 if sum(min(pixel) > 200 for pixel in pixels) > len(pixels) // 2]
+        self.assertEqual(light, [], f"light frames of {len(frames)}")
+
+
+class LostWebProcess(unittest.TestCase):
+    def test_the_page_comes_back_once_and_then_a_message_stands_in_the_window(self):
+        app = Harness.started_for(self)
+        first = wait_until(app.web_processes, 20, "the web process")
+        os.kill(first[0], signal.SIGKILL)
+
+        def log():
+            with open(app.log_file()) as text:
+                return text.read()
+
+        # Back: a new web process whose page sends its commands again.
+        wait_until(lambda: "reloading the page" in log() and "invoke " in log().split("reloading the page")[1],
+                   60, "the reloaded page's commands")
+        second = app.web_processes()
+        self.assertTrue(second and second[0] != first[0], second)
+        app.screen_shot("page-reloaded")
+
+        os.kill(second[0], signal.SIGKILL)
+        wait_until(lambda: "it is not reloaded" in log(), 60, "the second end")
+        self.assertEqual(app.find_window(), app.window_id)
+        self.assertEqual(app.web_processes(), [])
+        app.screen_shot("page-lost")
 
 
 class Restart(unittest.TestCase):

@@ -41,6 +41,7 @@ TEST(GeneratedContext, CarriesTheIdentityAndTheOneWindow) {
     EXPECT_EQ(window.min_height, 640);
     EXPECT_FALSE(window.max_width.has_value());
     EXPECT_TRUE(window.center);
+    EXPECT_EQ(window.background_color, "#0e1013");
     EXPECT_TRUE(window.resizable && window.decorations && window.visible && window.drag_drop_enabled);
     EXPECT_FALSE(window.incognito || window.zoom_hotkeys_enabled || window.fullscreen || window.maximized);
     EXPECT_FALSE(context.content_security_policy.has_value());

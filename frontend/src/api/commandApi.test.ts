@@ -249,7 +249,9 @@ describe("fetchCloudTrainer", () => {
     const api = await loadFacade();
     const fetchMock = stubFetch(json({ cheats: [] }));
     await api.fetchCloudTrainer("a/b?c");
-    expect(fetchMock).toHaveBeenCalledWith(`${CLOUD_BASE_URL}/trainers/a%2Fb%3Fc.json`);
+    expect(fetchMock.mock.calls.map((call) => call[0])).toEqual([
+      `${CLOUD_BASE_URL}/trainers/a%2Fb%3Fc.json`,
+    ]);
   });
 
   it.each([

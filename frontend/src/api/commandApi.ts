@@ -5,6 +5,7 @@ import type { MemoryMatch, PatchRecord, TrainerManifest } from "../types/records
 import { CLOUD_BASE_URL } from "./cloudBaseUrl";
 import type { CommandAnswer } from "./commands";
 import { errorText, invokeCommand } from "./invokeCommand";
+import { pageRequest } from "./pageRequest";
 
 export const TRAINER_NOT_FOUND = "Trainer not found";
 
@@ -102,7 +103,8 @@ export const CommandApi = {
    * The catalogue index: the core's when it lists at least one trainer, else the page's own
    * request's JSON body (any 2xx status), else `{ trainers: BuiltInCatalogue }`. Never rejects.
    * When the built-in list answers, `onUnreachable` is told why: the core's error text when its
-   * command failed, else the failure of the page's own request.
+   * command failed, else the failure of the page's own request (the page's bounds included: 32 MiB
+   * of body, 8 seconds).
    */
   fetchCloudIndex: async (onUnreachable?: (error: string) => void): Promise<unknown> => {
     let failure: string | undefined;
@@ -114,11 +116,12 @@ export const CommandApi = {
       failure = errorText(error);
     }
     try {
-      const response = await fetch(`${CLOUD_BASE_URL}/trainers/index.json`);
-      if (response.ok) return (await response.json()) as unknown;
+      const response = await pageRequest(`${CLOUD_BASE_URL}/trainers/index.json`);
+      if (response.ok) return response.json();
       failure ??= `Server returned HTTP ${response.status}${response.statusText ? ` ${response.statusText}` : ""}`;
     } catch (error) {
-      // Unreachable service or a body that is not JSON: the built-in list answers.
+      // Unreachable service, a body that is not JSON or that goes past the bounds: the built-in
+      // list answers.
       failure ??= errorText(error);
     }
     onUnreachable?.(failure);
@@ -128,14 +131,15 @@ export const CommandApi = {
   /**
    * One trainer: the core's record when it has a cheats list, else the page's own request's JSON
    * body (2xx), else on another status the built-in record of that id. Rejects with the request's
-   * error when the request fails or its body is not JSON, and with "Trainer not found" when the
-   * service lacks the trainer and no built-in record has the id.
+   * error when the request fails, its body is not JSON or it goes past the page's bounds (32 MiB,
+   * 8 seconds), and with "Trainer not found" when the service lacks the trainer and no built-in
+   * record has the id.
    */
   fetchCloudTrainer: async (gameId: string): Promise<unknown> => {
     const answer = await commandAnswerOrNothing(() => invokeCommand("fetch_cloud_trainer_cmd", { gameId }));
     if (isTrainerRecord(answer)) return answer;
-    const response = await fetch(`${CLOUD_BASE_URL}/trainers/${encodePathSegment(gameId)}.json`);
-    if (response.ok) return (await response.json()) as unknown;
+    const response = await pageRequest(`${CLOUD_BASE_URL}/trainers/${encodePathSegment(gameId)}.json`);
+    if (response.ok) return response.json();
     const builtIn = BuiltInCatalogue.find((trainer) => trainer.id === gameId);
     if (builtIn) return builtIn;
     throw new Error(TRAINER_NOT_FOUND);
