@@ -316,6 +316,16 @@ describe("the trainer panel", () => {
     expect(screen.queryByText(/Waiting for/)).toBeNull();
   });
 
+  it.each([
+    ["1.39", "v1.39"],
+    ["v0.3.x", "v0.3.x"],
+    ["V2", "V2"],
+  ])("writes the version %j as %j", (version, shown) => {
+    const trainer = game([plain], { version });
+    render(<Dashboard {...propsWith({ trainers: [trainer], selectedTrainer: trainer })} />);
+    expect(screen.getByText(shown)).toBeInTheDocument();
+  });
+
   it("lays the cheats out in category blocks with their icons and counts", () => {
     render(<Dashboard {...propsWith()} />);
     const blocks = screen.getAllByRole("region");
