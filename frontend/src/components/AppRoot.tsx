@@ -10,7 +10,7 @@ import {
   installTrainer,
   resetTrainer,
 } from "../lib/library";
-import { describeLoss, lossQuestions, reinstallLoss, resetLoss } from "../lib/libraryLoss";
+import { lossQuestions, mayLose, reinstallLoss, resetLoss } from "../lib/libraryLoss";
 import { libraryNotices } from "../lib/libraryNotices";
 import {
   builtInLibrary,
@@ -146,9 +146,7 @@ export function AppRoot() {
 
   // The header's reset asks first when the player's own trainers or cheats would go with it.
   const onResetAllGamesAsked = () => {
-    const lost = describeLoss(resetLoss(trainersNow.current));
-    if (lost !== null && !window.confirm(lossQuestions.resetAll(lost))) return;
-    onResetAllGames();
+    if (mayLose(resetLoss(trainersNow.current), lossQuestions.resetAll)) onResetAllGames();
   };
 
   const onDeleteGame = (id: string) => {
@@ -172,10 +170,9 @@ export function AppRoot() {
 
   // A catalogue install asks first when it would replace cheats that the player forged.
   const onInstallFromCatalogue = (record: TrainerManifest) => {
-    const lost = describeLoss(reinstallLoss(trainersNow.current, record));
-    if (lost !== null && !window.confirm(lossQuestions.reinstall(String(record.title ?? record.id), lost)))
-      return;
-    onInstallTrainer(record);
+    const title = String(record.title ?? record.id);
+    const question = (lost: string) => lossQuestions.reinstall(title, lost);
+    if (mayLose(reinstallLoss(trainersNow.current, record), question)) onInstallTrainer(record);
   };
 
   const onBackToDashboard = () => {

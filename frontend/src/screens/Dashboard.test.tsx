@@ -271,6 +271,8 @@ describe("the library column", () => {
     ["Reset Library to Vextor", "onResetAllGames", () => []],
     ["Forge Custom Cheat", "onOpenWizardForGame", () => ["Deep Rock Galactic"]],
   ])("%s calls %s", (label, handler, args) => {
+    // The library holds downloads, which the reset would remove.
+    vi.spyOn(window, "confirm").mockReturnValue(true);
     const props = propsWith();
     render(<Dashboard {...props} />);
     fireEvent.click(library().getByRole("button", { name: label }));
@@ -301,6 +303,98 @@ describe("the library column", () => {
     for (const name of ["Reset Library to Vextor", "Reset to Vextor", "Delete", `Delete ${builtIn.title}`]) {
       expect(screen.queryByRole("button", { name })).toBeNull();
     }
+  });
+});
+
+describe("buttons that would remove the player's own work", () => {
+  const imported = game([cheat({ id: "ce_1", name: "Gold" })], {
+    id: "imported_table",
+    title: "Cogwheel Drifters",
+    author: "Imported from Cheat Engine",
+  });
+  const forgedInto = (trainer: TrainerManifest) => ({
+    ...trainer,
+    cheats: [...trainer.cheats, cheat({ id: "custom_1" }), cheat({ id: "custom_2" })],
+  });
+  const palworld = forgedInto(BuiltInCatalogue.find((t) => t.id === "palworld")!);
+  const panelButton = (name: string) => screen.getByRole("button", { name: new RegExp(`^${name}$`) });
+
+  it.each<[string, TrainerManifest, () => HTMLElement, keyof Props, unknown[], string, string]>([
+    [
+      "Reset Library to Vextor",
+      imported,
+      () => library().getByRole("button", { name: "Reset Library to Vextor" }),
+      "onResetAllGames",
+      [],
+      "Reset the library to the built-in trainers? 1 imported trainer will be removed.",
+      "Restored all official Vextor trainers (22 cheats for Palworld)!",
+    ],
+    [
+      "the panel's Delete of an imported trainer",
+      imported,
+      () => panelButton("Delete"),
+      "onDeleteGame",
+      ["imported_table"],
+      "Delete Cogwheel Drifters from the library? 1 imported trainer will be removed.",
+      "Deleted Cogwheel Drifters",
+    ],
+    [
+      "the panel's Delete of a trainer with forged cheats",
+      forgedInto(game([plain])),
+      () => panelButton("Delete"),
+      "onDeleteGame",
+      ["deep_rock"],
+      "Delete Deep Rock Galactic from the library? 2 forged cheats will be removed.",
+      "Deleted Deep Rock Galactic",
+    ],
+    [
+      "the library entry's delete of an imported trainer",
+      imported,
+      () => library().getByRole("button", { name: "Delete Cogwheel Drifters" }),
+      "onDeleteGame",
+      ["imported_table"],
+      "Delete Cogwheel Drifters from the library? 1 imported trainer will be removed.",
+      "Removed Cogwheel Drifters from library",
+    ],
+    [
+      "Reset to Vextor of a built-in trainer with forged cheats",
+      palworld,
+      () => panelButton("Reset to Vextor"),
+      "onResetGame",
+      ["palworld"],
+      "Reset Palworld to its built-in trainer? 2 forged cheats will be removed.",
+      "Restored official suite for Palworld!",
+    ],
+  ])("%s asks first, naming what would go", (_, trainer, button, handler, args, question, toast) => {
+    const confirm = vi.spyOn(window, "confirm").mockReturnValue(false);
+    const props = propsWith({ trainers: [trainer], selectedTrainer: trainer });
+    render(<Dashboard {...props} />);
+    fireEvent.click(button());
+    expect(confirm).toHaveBeenCalledExactlyOnceWith(question);
+    expect(props[handler]).not.toHaveBeenCalled();
+    expect(toastText()).toBeNull();
+
+    confirm.mockReturnValue(true);
+    fireEvent.click(button());
+    expect(props[handler]).toHaveBeenCalledExactlyOnceWith(...args);
+    expect(toastText()).toBe(toast);
+  });
+
+  it.each<[string, TrainerManifest, () => HTMLElement, keyof Props]>([
+    [
+      "Reset Library to Vextor over built-in trainers",
+      BuiltInCatalogue[0]!,
+      () => library().getByRole("button", { name: "Reset Library to Vextor" }),
+      "onResetAllGames",
+    ],
+    ["Delete of a downloaded trainer", game([plain]), () => panelButton("Delete"), "onDeleteGame"],
+  ])("%s goes ahead without asking", (_, trainer, button, handler) => {
+    const confirm = vi.spyOn(window, "confirm");
+    const props = propsWith({ trainers: [trainer], selectedTrainer: trainer });
+    render(<Dashboard {...props} />);
+    fireEvent.click(button());
+    expect(confirm).not.toHaveBeenCalled();
+    expect(props[handler]).toHaveBeenCalledOnce();
   });
 });
 

@@ -2,6 +2,8 @@
 import { useEffect, useRef, useState } from "react";
 import { CommandApi } from "../api/commandApi";
 import { BuiltInCatalogue } from "../data/builtInCatalogue";
+import { builtInTrainer } from "../lib/library";
+import { deleteLoss, lossQuestions, mayLose, reinstallLoss, resetLoss } from "../lib/libraryLoss";
 import { SoundEngine } from "../sound/soundEngine";
 import type { CheatItem, ProcessInfo, TrainerManifest } from "../types/records";
 import { EmptyPanel } from "./dashboard/EmptyPanel";
@@ -218,8 +220,11 @@ export function Dashboard({
     if (written) showToast(written);
   };
 
+  // The library's buttons ask first when they would take the player's own work with them.
   const deleteGame = onDeleteGame
     ? (doomed: TrainerManifest, text: (title: string) => string) => {
+        const question = (lost: string) => lossQuestions.delete(doomed.title, lost);
+        if (!mayLose(deleteLoss(trainers, doomed.id), question)) return;
         onDeleteGame(doomed.id);
         showToast(warn(text(doomed.title)));
       }
@@ -239,6 +244,7 @@ export function Dashboard({
         onResetAll={
           onResetAllGames
             ? () => {
+                if (!mayLose(resetLoss(trainers), lossQuestions.resetAll)) return;
                 onResetAllGames();
                 showToast(success(RESTORED_ALL_TEXT));
               }
@@ -253,6 +259,9 @@ export function Dashboard({
           onReset={
             onResetGame && hasBuiltInRecord(trainer.id)
               ? () => {
+                  const record = builtInTrainer(trainer.id);
+                  const question = (lost: string) => lossQuestions.resetOne(trainer.title, lost);
+                  if (!record || !mayLose(reinstallLoss(trainers, record), question)) return;
                   onResetGame(trainer.id);
                   showToast(success(toastTexts.restoredOne(trainer.title)));
                 }
