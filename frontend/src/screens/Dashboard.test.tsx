@@ -83,6 +83,7 @@ function propsWith(fields: Partial<Props> = {}): Props {
 }
 
 interface CoreAnswers {
+  read: () => Promise<number[] | null>;
   apply: () => Promise<PatchRecord>;
   unfreeze: () => Promise<boolean>;
   revert: () => Promise<boolean>;
@@ -98,7 +99,8 @@ const noLocationText = (name: string) =>
  */
 function core(answers: Partial<CoreAnswers> = {}) {
   const sent: string[] = [];
-  const frozen = new Set<string>();
+  // Each frozen id with the process it writes into.
+  const frozen = new Map<string, number>();
   const log =
     <R,>(name: string, answer: () => Promise<R>) =>
     () => {
@@ -110,8 +112,9 @@ function core(answers: Partial<CoreAnswers> = {}) {
     apply: vi
       .spyOn(CommandApi, "applyAoBPatch")
       .mockImplementation(log("apply", answers.apply ?? (async () => record))),
-    freeze: vi.spyOn(CommandApi, "freezeValueInt32").mockImplementation((id) => {
-      frozen.add(id);
+    read: vi.spyOn(CommandApi, "readMemory").mockImplementation(answers.read ?? (async () => [1, 0, 0, 0])),
+    freeze: vi.spyOn(CommandApi, "freezeValueInt32").mockImplementation((id, pid) => {
+      frozen.set(id, pid);
       return log("freeze", async () => true)();
     }),
     unfreeze: vi.spyOn(CommandApi, "unfreezeValue").mockImplementation((id) => {
@@ -121,9 +124,9 @@ function core(answers: Partial<CoreAnswers> = {}) {
     listFrozen: vi
       .spyOn(CommandApi, "listFrozen")
       .mockImplementation(async () =>
-        [...frozen].map((id): FrozenValue => ({
+        [...frozen].map(([id, pid]): FrozenValue => ({
           id,
-          pid: 9,
+          pid,
           address: 6699,
           bytes: [1, 0, 0, 0],
           value_repr: "1",
@@ -762,6 +765,46 @@ describe("switches of values frozen in the core", () => {
     ).toEqual(states.map(String));
   });
 
+  it("leaves a switch off and releases its id when the game cannot read its address", async () => {
+    const api = core({ read: async () => null });
+    render(
+      <Dashboard {...propsWith({ trainers: [game([lockedGold])], selectedPid: fsd.pid, processes: [fsd] })} />,
+    );
+    await press(switchOf("Locked Gold"));
+    expect(api.read).toHaveBeenCalledExactlyOnceWith(fsd.pid, 6699, 4);
+    expect(api.sent).toEqual(["unfreeze"]);
+    expect(api.unfreeze).toHaveBeenCalledExactlyOnceWith("drg_lock");
+    expect(switchOf("Locked Gold")).toHaveAttribute("aria-checked", "false");
+    expect(toastText()).toBe(
+      `Could not activate "Locked Gold": its address 0x1A2B is not in FSD-Win64-Shipping.exe's memory.`,
+    );
+  });
+
+  it("turns a switch off and releases its value when its game exits", async () => {
+    const api = core();
+    const props = propsWith({ trainers: [game([lockedGold])], selectedPid: fsd.pid, processes: [fsd, steam] });
+    const { rerender } = render(<Dashboard {...props} />);
+    await press(switchOf("Locked Gold"));
+    expect(switchOf("Locked Gold")).toHaveAttribute("aria-checked", "true");
+    rerender(<Dashboard {...props} processes={[steam]} selectedPid={null} />);
+    await settle();
+    expect(api.sent).toEqual(["freeze", "unfreeze"]);
+    expect(api.unfreeze).toHaveBeenCalledExactlyOnceWith("drg_lock");
+    expect(switchOf("Locked Gold")).toHaveAttribute("aria-checked", "false");
+  });
+
+  it("shows a value held for a game that has exited since as off, and releases it", async () => {
+    const api = core();
+    const props = propsWith({ trainers: [game([lockedGold])], selectedPid: fsd.pid, processes: [fsd] });
+    const first = render(<Dashboard {...props} />);
+    await press(switchOf("Locked Gold"));
+    first.unmount();
+    render(<Dashboard {...props} processes={[steam]} selectedPid={null} />);
+    await settle();
+    expect(api.unfreeze).toHaveBeenCalledExactlyOnceWith("drg_lock");
+    expect(switchOf("Locked Gold")).toHaveAttribute("aria-checked", "false");
+  });
+
   it("asks again for each trainer shown and leaves a switch pressed before the answer alone", async () => {
     const api = core();
     let answerList: (list: FrozenValue[]) => void = () => undefined;
@@ -820,6 +863,19 @@ describe("gauges and counters", () => {
     expect(screen.getByTitle("Click to manually set number").textContent).toBe(digits);
     expect(api.write.mock.calls).toEqual(written ? [[...written, 10000]] : []);
     expect(toastText()).toBe(text);
+  });
+
+  it("writes nothing into an address the game cannot read, and says so", async () => {
+    const api = core({ read: async () => null });
+    render(
+      <Dashboard {...propsWith({ trainers: [game([credits])], selectedPid: fsd.pid, processes: [fsd] })} />,
+    );
+    await press(screen.getByRole("button", { name: "+10,000" }));
+    expect(api.read).toHaveBeenCalledExactlyOnceWith(fsd.pid, 6699, 4);
+    expect(api.write).not.toHaveBeenCalled();
+    expect(toastText()).toBe(
+      "Could not write 10000 into Credits: its address 0x1A2B is not in FSD-Win64-Shipping.exe's memory.",
+    );
   });
 
   it.each<[string, () => Promise<boolean>]>([

@@ -15,9 +15,10 @@ import {
   switchCheatOff,
   switchCheatOn,
   writeCounterValue,
+  type Target,
 } from "./dashboard/cheatActions";
 import { cheatsOf } from "./dashboard/cheatView";
-import { frozenIds, withFrozenState } from "./dashboard/frozenState";
+import { readFreezer, withFrozenState } from "./dashboard/frozenState";
 import { matchProcess } from "./dashboard/matchProcess";
 import { info, RESTORED_ALL_TEXT, success, toastTexts, warn } from "./dashboard/toast";
 import { useToast } from "./dashboard/useToast";
@@ -107,23 +108,30 @@ export function Dashboard({
   }, [shown.source, processes]);
 
   // A switch shows what the freezer holds: a value frozen earlier, on this screen before it was left
-  // or under another trainer view, shows its switch on.
+  // or under another trainer view, shows its switch on; one held for a game that has exited is
+  // released and its switch shows off.
+  const processesNow = useRef(processes);
+  const shownNow = useRef(shown.source);
   useEffect(() => {
-    const source = shown.source;
-    if (!source) return;
+    shownNow.current = shown.source;
+  });
+  const followFreezer = useRef((source: TrainerManifest) => {
     let current = true;
     switchedSinceList.current.clear();
+    const listed = processesNow.current;
     CommandApi.listFrozen().then(
       (answer) => {
-        const ids = frozenIds(answer);
-        if (!current || !ids) return;
+        const freezer = readFreezer(answer, listed);
+        if (!freezer) return;
+        for (const id of freezer.orphaned) void CommandApi.unfreezeValue(id).catch(() => undefined);
+        if (!current) return;
         const keep = (cheatId: string) => {
           const key = cheatKey(source.id, cheatId);
           return switchedSinceList.current.has(key) || busyKeys.current.has(key);
         };
         setShown((now) => {
           if (now.source !== source || now.copy?.id !== source.id) return now;
-          const copy = withFrozenState(now.copy, ids, keep);
+          const copy = withFrozenState(now.copy, freezer.held, keep);
           return copy === now.copy ? now : { ...now, copy };
         });
       },
@@ -133,7 +141,20 @@ export function Dashboard({
     return () => {
       current = false;
     };
+  });
+
+  useEffect(() => {
+    if (shown.source) return followFreezer.current(shown.source);
   }, [shown.source]);
+
+  // A game that leaves the process list takes the values held in it along.
+  useEffect(() => {
+    const before = processesNow.current;
+    processesNow.current = processes;
+    const listed = new Set(processes.map((process) => process.pid));
+    const source = shownNow.current;
+    if (source && before.some((process) => !listed.has(process.pid))) return followFreezer.current(source);
+  }, [processes]);
 
   const markBusy = (key: string, isBusy: boolean) => {
     if (isBusy) busyKeys.current.add(key);
@@ -156,6 +177,11 @@ export function Dashboard({
     setShown(showing(chosen));
     onSelectTrainer(chosen);
   };
+
+  const targetOf = (pid: number): Target => ({
+    pid,
+    name: processes.find((process) => process.pid === pid)?.name ?? `PID ${pid}`,
+  });
 
   const noLocation = (cheat: CheatItem) => showToast(info(toastTexts.noLocation(cheat.name)));
 
@@ -189,7 +215,7 @@ export function Dashboard({
     try {
       if (turnOn) {
         SoundEngine.playSwitch(true);
-        const outcome = await switchCheatOn(trainer.id, cheat, target);
+        const outcome = await switchCheatOn(trainer.id, cheat, targetOf(target));
         if (!outcome.active) changeCheat(trainer.id, cheatId, { is_enabled: false });
         showToast(outcome.toast);
       } else {
@@ -216,7 +242,11 @@ export function Dashboard({
       return;
     }
     changeCheat(trainer.id, cheatId, { value });
-    const written = await writeCounterValue(cheat, effectivePid, value);
+    const written = await writeCounterValue(
+      cheat,
+      effectivePid === null ? null : targetOf(effectivePid),
+      value,
+    );
     if (written) showToast(written);
   };
 
