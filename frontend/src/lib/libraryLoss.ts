@@ -21,6 +21,15 @@ const cheatsOf = (trainer: TrainerManifest): CheatItem[] =>
 const isForgedCheat = (cheat: CheatItem) =>
   typeof cheat.id === "string" && cheat.id.startsWith(FORGED_CHEAT_ID_PREFIX);
 
+/** Whether two records have the same JSON text; one too deep to be written is another record. */
+function sameRecord(a: TrainerManifest, b: TrainerManifest): boolean {
+  try {
+    return JSON.stringify(a) === JSON.stringify(b);
+  } catch {
+    return false;
+  }
+}
+
 /**
  * What putting the whole built-in catalogue in place of `library` removes: trainers from the
  * table import, trainers from elsewhere (a download, or a built-in trainer replaced by another
@@ -36,7 +45,7 @@ export function resetLoss(library: readonly TrainerManifest[]): Loss {
     if (builtIn) {
       const own =
         forged > 0 ? { ...trainer, cheats: cheats.filter((cheat) => !isForgedCheat(cheat)) } : trainer;
-      if (JSON.stringify(own) !== JSON.stringify(builtIn)) loss.downloaded += 1;
+      if (!sameRecord(own, builtIn)) loss.downloaded += 1;
     } else if (trainer.author === IMPORTED_TRAINER_AUTHOR) {
       loss.imported += 1;
     } else if (trainer.author !== FORGED_TRAINER_AUTHOR) {

@@ -468,6 +468,14 @@ describe("the trainer panel", () => {
     expect(props.onOpenWizardForGame).toHaveBeenCalledExactlyOnceWith("Deep Rock Galactic");
   });
 
+  it("shows no trainer when told to after a failure, until one is chosen", () => {
+    const props = propsWith({ selectedTrainer: otherGame, showNoTrainer: true });
+    render(<Dashboard {...props} />);
+    expect(screen.getByText("No Game Selected")).toBeInTheDocument();
+    fireEvent.click(library().getByText("Outer Wilds"));
+    expect(panelTitle()).toBe("Outer Wilds");
+  });
+
   it("takes a new selection of the root, and shows the empty state when it is cleared", () => {
     const props = propsWith({ selectedTrainer: otherGame });
     const { rerender } = render(<Dashboard {...props} />);

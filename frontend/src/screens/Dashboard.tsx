@@ -35,6 +35,8 @@ export interface Props {
   onResetGame?: (id: string) => void;
   onResetAllGames?: () => void;
   onDeleteGame?: (id: string) => void;
+  /** Starts with no trainer shown, whatever is selected (after the screen failed to draw). */
+  showNoTrainer?: boolean;
 }
 
 /** The shown trainer: the record it was taken from, and the working copy the cards change. */
@@ -71,8 +73,11 @@ export function Dashboard({
   onResetGame,
   onResetAllGames,
   onDeleteGame,
+  showNoTrainer = false,
 }: Props) {
-  const [shown, setShown] = useState<Shown>(() => showing(selectedTrainer ?? trainers[0] ?? null));
+  const [shown, setShown] = useState<Shown>(() =>
+    showing(showNoTrainer ? null : (selectedTrainer ?? trainers[0] ?? null)),
+  );
   const [followedSelection, setFollowedSelection] = useState(selectedTrainer);
   const [search, setSearch] = useState("");
   const { toast, showToast, hideToast } = useToast();
