@@ -52,6 +52,14 @@ const library = [
         step: 0.25,
       },
       { id: "dt_fly", name: "Fly", category: "", cheat_type: "toggle", hotkey: "F5", is_enabled: false },
+      // One the wizard forged: deleting the trainer would lose it.
+      {
+        id: "custom_1735689600000",
+        name: "Forged Luck",
+        category: "",
+        cheat_type: "toggle",
+        is_enabled: false,
+      },
     ],
   },
 ];
@@ -109,6 +117,18 @@ describe("the dashboard outside the shell", () => {
     await page.getByText('No game matches "nothing like it"').waitFor();
     await page.screenshot({ path: `${resultsDir}/dashboard-search.png` });
     await page.getByRole("button", { name: "Clear search" }).click();
+    expect(await page.getByRole("listitem").count()).toBe(2);
+  });
+
+  it("asks before a delete would take a forged cheat, and keeps the trainer when declined", async () => {
+    const asked: string[] = [];
+    page.once("dialog", (dialog) => {
+      asked.push(dialog.message());
+      void dialog.dismiss();
+    });
+    await page.getByRole("button", { name: "Delete", exact: true }).click();
+    await page.getByRole("heading", { level: 1, name: "Desk Tweaks" }).waitFor();
+    expect(asked).toEqual(["Delete Desk Tweaks from the library? 1 forged cheat will be removed."]);
     expect(await page.getByRole("listitem").count()).toBe(2);
   });
 });

@@ -42,6 +42,10 @@ def trainer_for(game):
             {"id": "bs_arrows", "name": "Infinite Arrows", "description": "Vextor Verified: Infinite Arrows",
              "category": "Arsenal & Supplies", "cheat_type": "toggle", "hotkey": "Num 4",
              "is_enabled": False, "value": None, "min_value": None, "max_value": None, "step": None},
+            # An address from an earlier run of the game: nothing is mapped there now.
+            {"id": "bs_lost", "name": "Lost Lock", "description": "Held gold in a run long gone.",
+             "category": "Wealth & Commerce", "cheat_type": "toggle", "hotkey": "Num 6",
+             "is_enabled": False, "pointer_base": "0x10", "value": LOCKED_VALUE},
             {"id": "bs_speed", "name": "March Speed", "description": "Vextor Verified: March Speed",
              "category": "Locomotion & Physics", "cheat_type": "gauge", "hotkey": "Num 5",
              "is_enabled": False, "value": 1, "min_value": 0.5, "max_value": 5, "step": 0.25},
@@ -189,7 +193,7 @@ class Dashboard(unittest.TestCase):
         self.assertEqual(self.code(4), original)
         self.assertEqual(self.app.session.execute(
             "return [...document.querySelectorAll('[role=switch]')].map((e) => e.getAttribute('aria-checked'))"),
-            ["false", "false", "false"])
+            ["false", "false", "false", "false"])
 
     def test_a_held_value_shows_its_switch_on_after_leaving_and_one_press_releases_it(self):
         self.wait_for_attached()
@@ -212,6 +216,22 @@ class Dashboard(unittest.TestCase):
         self.assertNotIn("bs_lock", self.frozen_ids())
         wait_until(lambda: self.int32() > LOCKED_VALUE + 50, 10, "the released value to move again")
         self.game.command("tick stop")
+
+    def test_a_switch_whose_address_the_game_lacks_stays_off(self):
+        self.wait_for_attached()
+        self.app.session.click(self.switch("Lost Lock"))
+        self.wait_for_toast(f'Could not activate "Lost Lock": its address 0x10 is not in {GAME}\'s memory.')
+        self.assertEqual(self.checked("Lost Lock"), "false")
+        self.assertEqual(self.frozen_ids(), [])
+
+    def test_a_game_that_exits_turns_the_switches_it_held_off(self):
+        self.wait_for_attached()
+        self.app.session.click(self.switch("Locked Gold"))
+        self.wait_for_toast("Active: Locked Gold")
+        self.assertEqual(self.frozen_ids(), ["bs_lock"])
+        self.game.__exit__(None, None, None)
+        wait_until(lambda: self.checked("Locked Gold") == "false", 20, "the switch to go off")
+        wait_until(lambda: self.frozen_ids() == [], 10, "the frozen value to be released")
 
     def test_a_cheat_without_a_memory_location_changes_nothing(self):
         self.wait_for_attached()

@@ -11,7 +11,9 @@ from stand_in_game import StandInGame
 GAME_NAME = f"pv_e2e_library_{os.getpid()}"
 LIBRARY_KEY = "pistonveil_trainers_v4_vextor"
 SET_ASIDE = "The stored game library could not be read and was set aside; the built-in trainers are shown."
-DROPPED = "1 entry of the stored game library could not be read and was dropped; the other trainers are shown."
+DROPPED = "2 entries of the stored game library could not be read and were dropped; the other trainers are shown."
+NOT_SET_ASIDE = ("The stored game library could not be read, and there is no room to set it aside: the built-in "
+                 "trainers are shown, and your next change to the library will replace the unreadable copy.")
 
 
 class Library(unittest.TestCase):
@@ -101,12 +103,33 @@ class Library(unittest.TestCase):
         stored = json.loads(self.session.execute(f"return localStorage.getItem('{LIBRARY_KEY}')"))
         self.assertEqual(len(stored), 26)
 
+        # A bad cheat goes alone: its trainer stays with its other cheats.
+        forged = {"id": "custom_1", "name": "Soul Reserve", "category": "Wealth & Commerce",
+                  "cheat_type": "toggle", "is_enabled": False}
         own = {"id": "mine", "title": "Hollow Knight", "executable": "hollowknight.exe", "version": "1.0.0",
-               "author": "You (Pistonveil Alchemist)", "cheats": []}
-        self.start_with_library_text(json.dumps([None, own]))
+               "author": "You (Pistonveil Alchemist)", "cheats": [forged, {**forged, "name": {"text": "Geo"}}]}
+        text = json.dumps([None, own])
+        self.start_with_library_text(text)
         self.wait_notice(DROPPED)
-        self.app.element("main aside, main", "Hollow Knight")
-        self.assertEqual(json.loads(self.session.execute(f"return localStorage.getItem('{LIBRARY_KEY}')")), [own])
+        self.app.click("main aside button", "Hollow Knight")
+        self.app.element("main [role=switch]", "Soul Reserve")
+        self.assertEqual(json.loads(self.session.execute(f"return localStorage.getItem('{LIBRARY_KEY}')")),
+                         [{**own, "cheats": [forged]}])
+        self.assertEqual(self.session.execute(f"return localStorage.getItem('{LIBRARY_KEY}.unreadable')"), text)
+
+    def test_a_damaged_library_too_large_to_set_aside_stays_stored_until_a_change(self):
+        # Over half of the web view's storage quota: a copy of it does not fit beside it.
+        damaged = '[{"id":"mine","title":"Hollow Knight","notes":"' + "x" * 3_000_000
+        self.start_with_library_text(damaged)
+        self.wait_notice(NOT_SET_ASIDE)
+        self.app.element("main aside", "Palworld")
+        stored_is_damaged = f"return localStorage.getItem('{LIBRARY_KEY}') === arguments[0]"
+        self.assertTrue(self.session.execute(stored_is_damaged, damaged))
+        # The player's first change replaces it, as the notice said.
+        self.app.click("main button", "Delete")
+        wait_until(lambda: not self.session.execute(stored_is_damaged, damaged), 10, "the library to be saved")
+        stored = json.loads(self.session.execute(f"return localStorage.getItem('{LIBRARY_KEY}')"))
+        self.assertEqual(len(stored), 25)
 
 
 if __name__ == "__main__":

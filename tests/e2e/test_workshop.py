@@ -61,6 +61,9 @@ class WorkshopAndWizard(unittest.TestCase):
             "return [...document.querySelectorAll('tbody tr')].map((row) => "
             "  [...row.querySelectorAll('td')].slice(0, 4).map((cell) => cell.textContent));")
 
+    def match_count(self):
+        return self.session.execute("return document.querySelector('[data-testid=match-count]').textContent")
+
     def picture(self, name):
         # The web view may paint a new screen a moment after its DOM is in place.
         time.sleep(1)
@@ -111,10 +114,21 @@ class WorkshopAndWizard(unittest.TestCase):
         address = self.game.slots["int32"]
         shown_address = f"0x{address:X}"
 
-        # The workshop narrows the planted value down to its one slot.
+        # The workshop narrows the planted value down to its one slot. A first scan for 0 finds more
+        # than the core answers: the count is grouped by thousands and the line says how many are held.
         self.app.click("header nav button", "Workshop")
         self.select_game()
-        self.type_into(self.field("Target Value"), str(self.game.values["int32"]))
+        self.type_into(self.field("Target Value"), "0")
+        self.app.click("button", "First Scan")
+        self.scan_done()
+        count = self.match_count()
+        self.assertRegex(count, r"^\d{1,3}(,\d{3})+ Matches$")
+        self.assertEqual(self.session.execute(
+            "return document.querySelector('[data-testid=capped-matches]').textContent"),
+            f"Showing the first 10,000 of {count[:-len(' Matches')]} matches: "
+            "narrow the value type or the value to follow the rest.")
+        # The value typed as the game shows it, with its thousands separators.
+        self.type_into(self.field("Target Value"), f"{self.game.values['int32']:,}")
         self.app.click("button", "First Scan")
         self.scan_done()
         self.assertIn(shown_address, [row[0] for row in self.table_rows()])
@@ -125,8 +139,7 @@ class WorkshopAndWizard(unittest.TestCase):
         # The core's answer carries the value that the next scan read as both previous and current.
         lowered = str(self.game.values["int32"] - 21)
         self.assertEqual(self.table_rows(), [[shown_address, "Int32", lowered, lowered]])
-        self.assertEqual(self.session.execute(
-            "return document.querySelector('[data-testid=match-count]').textContent"), "1 Matches")
+        self.assertEqual(self.match_count(), "1 Match")
         self.picture("workshop-narrowed")
 
         # A real table picked in the importer becomes a trainer, shown on the dashboard.
@@ -145,7 +158,7 @@ class WorkshopAndWizard(unittest.TestCase):
             self.select_game()
         self.game.command("set int32 612345679")
         self.app.click("button", "Health & God Mode")
-        self.type_into(self.field("Current In-Game Number"), "612345679")
+        self.type_into(self.field("Current In-Game Number"), "612,345,679")
         self.app.click("button", "Begin Aether Scan")
         self.wait_text("Candidates Found")
         self.game.command("set int32 612345600")

@@ -81,6 +81,10 @@ export const CommandApi = {
   revertAoBPatch: (pid: number, record: PatchRecord) =>
     invokeCommand("revert_aob_patch_cmd", { pid, record }),
 
+  /** The bytes at the address, or null when nothing there can be read. */
+  readMemory: (pid: number, address: number, size: number) =>
+    invokeCommand("read_memory_cmd", { pid, address, size }),
+
   /** Rounds half up (2.5 to 3, -2.5 to -2); a value outside the 32-bit range fails in the core. */
   writeMemoryInt32: (pid: number, address: number, value: number) =>
     invokeCommand("write_memory_int32_cmd", { pid, address, value: Math.round(value) }),

@@ -375,6 +375,18 @@ describe("saving the library", () => {
     act(() => handler("onDeleteGame")("d"));
     expect(notice()).toBe(saveError);
   });
+
+  it("saves the other trainers when one cannot be written, naming it", async () => {
+    store([mine("a")]);
+    await start(async () => []);
+    let deep: unknown = [];
+    for (let i = 0; i < 100_000; i += 1) deep = [deep];
+    const deepCheat = { id: "custom_1", name: "Deep", category: "", cheat_type: "toggle", is_enabled: false };
+    fireEvent.click(screen.getByRole("button", { name: "🔮 Alchemist Wizard" }));
+    act(() => handler("onCheatCreated")({ ...deepCheat, value: deep }, "Abyss"));
+    expect(notice()).toMatch(/^Could not save "Abyss" \(.+\); the other trainers are saved\.$/);
+    expect(JSON.parse(localStorage.getItem(LIBRARY_KEY) ?? "[]")).toEqual([mine("a")]);
+  });
 });
 
 describe("a damaged stored library", () => {
@@ -403,6 +415,57 @@ describe("a damaged stored library", () => {
     if (said.startsWith("The stored")) expect(localStorage.getItem(UNREADABLE_LIBRARY_KEY)).toBe(text);
   });
 
+  it("keeps a stored library that has no room to be set aside until the library changes", async () => {
+    const text = '[{"id":"a","title":"Al';
+    localStorage.setItem(LIBRARY_VERSION_KEY, "3.2.0");
+    localStorage.setItem(LIBRARY_KEY, text);
+    const setItem = Storage.prototype.setItem;
+    const full = vi.spyOn(Storage.prototype, "setItem").mockImplementation(function (
+      this: Storage,
+      key,
+      value,
+    ) {
+      if (key === UNREADABLE_LIBRARY_KEY)
+        throw new DOMException("The quota has been exceeded.", "QuotaExceededError");
+      setItem.call(this, key, value);
+    });
+    await start(async () => []);
+    expect(notice()).toBe(
+      "The stored game library could not be read, and there is no room to set it aside: the built-in trainers are shown, and your next change to the library will replace the unreadable copy.",
+    );
+    expect(libraryIds()).toEqual(BuiltInCatalogue.map((t) => t.id));
+    await flush(10_000);
+    expect([localStorage.getItem(LIBRARY_VERSION_KEY), localStorage.getItem(LIBRARY_KEY)]).toEqual([
+      "3.2.0",
+      text,
+    ]);
+
+    full.mockRestore();
+    act(() => handler("onDeleteGame")("far_cry_6"));
+    expect(JSON.parse(localStorage.getItem(LIBRARY_KEY) ?? "[]")).toHaveLength(BuiltInCatalogue.length - 1);
+    expect(localStorage.getItem(LIBRARY_VERSION_KEY)).toBe("4.0.0");
+  });
+
+  it("drops a stored cheat whose name is no text, keeping its trainer and the cheat's text aside", async () => {
+    const bad = {
+      id: "custom_2",
+      name: { text: "Gold" },
+      category: "",
+      cheat_type: "toggle",
+      is_enabled: false,
+    };
+    const good = { ...bad, id: "custom_1", name: "Gold" };
+    const text = JSON.stringify([{ ...mine("a"), cheats: [good, bad] }]);
+    store([]);
+    localStorage.setItem(LIBRARY_KEY, text);
+    await start(async () => []);
+    expect(notice()).toBe(
+      "1 entry of the stored game library could not be read and was dropped; the other trainers are shown.",
+    );
+    expect(prop<TrainerManifest[]>("trainers")[0]?.cheats).toEqual([good]);
+    expect(localStorage.getItem(UNREADABLE_LIBRARY_KEY)).toBe(text);
+  });
+
   it("a screen that fails to draw shows the error and the way back", async () => {
     await start(async () => []);
     fireEvent.click(screen.getByRole("button", { name: "☁️ Aether Cloud" }));
@@ -413,8 +476,14 @@ describe("a damaged stored library", () => {
     expect(screen.getByRole("combobox", { name: "Target process" })).toBeInTheDocument();
 
     shown.failure = "";
-    fireEvent.click(screen.getByRole("button", { name: "Back to Dashboard" }));
+    fireEvent.click(screen.getByRole("button", { name: "Back to the Game Library" }));
     expect(notice()).toBeNull();
     expect(shown.screen).toBe("dashboard");
+    // The trainer it was drawing may be what failed: none is shown until the player picks one.
+    expect(selectedId()).toBeNull();
+    expect(prop("showNoTrainer")).toBe(true);
+    fireEvent.click(screen.getByRole("button", { name: "☁️ Aether Cloud" }));
+    fireEvent.click(screen.getByRole("button", { name: "🕹️ Dashboard" }));
+    expect(prop("showNoTrainer")).toBe(false);
   });
 });

@@ -10,14 +10,16 @@ import {
   installTrainer,
   resetTrainer,
 } from "../lib/library";
-import { describeLoss, lossQuestions, reinstallLoss, resetLoss } from "../lib/libraryLoss";
+import { lossQuestions, mayLose, reinstallLoss, resetLoss } from "../lib/libraryLoss";
 import { libraryNotices } from "../lib/libraryNotices";
 import {
   builtInLibrary,
   pageStorage,
   readLibrary,
   saveLibrary,
+  storeMarker,
   type LoadProblem,
+  type SaveProblem,
 } from "../lib/libraryStorage";
 import { CloudBrowser } from "../screens/CloudBrowser";
 import { Dashboard } from "../screens/Dashboard";
@@ -32,7 +34,19 @@ import { RootNotice, type Notice } from "./RootNotice";
 import { ScreenErrorBoundary } from "./ScreenErrorBoundary";
 
 function loadNotice(problem: LoadProblem): Notice {
-  const text = problem.kind === "set-aside" ? libraryNotices.setAside : libraryNotices.dropped(problem.count);
+  if (problem.kind === "unreadable") {
+    return { type: "error", text: problem.setAside ? libraryNotices.setAside : libraryNotices.notSetAside };
+  }
+  const { count } = problem;
+  const text = problem.setAside ? libraryNotices.dropped(count) : libraryNotices.droppedNotSetAside(count);
+  return { type: "error", text };
+}
+
+function saveNotice(problem: SaveProblem): Notice {
+  const text =
+    problem.kind === "refused"
+      ? libraryNotices.notSaved(problem.error)
+      : libraryNotices.trainersNotSaved(problem.titles, problem.error);
   return { type: "error", text };
 }
 
@@ -46,6 +60,8 @@ export function AppRoot() {
   const [selectedTrainer, setSelectedTrainer] = useState<TrainerManifest | null>(defaultSelectedTrainer);
   const [isMuted, setIsMuted] = useState(() => SoundEngine.getIsMuted());
   const [recoveries, setRecoveries] = useState(0);
+  // Set when the dashboard comes back after a screen failed to draw: it then shows no trainer.
+  const [afterFailure, setAfterFailure] = useState(false);
   const { toast: notice, showToast: showNotice, hideToast: hideNotice } = useToast<Notice>();
 
   // The poll reads the selection, list and library as they are when its answer arrives; library
@@ -71,20 +87,26 @@ export function AppRoot() {
   const saveFailing = useRef(false);
   const persist = useCallback(
     (library: TrainerManifest[]) => {
-      const error = saveLibrary(pageStorage(), library);
-      if (error === null) {
+      const problem = saveLibrary(pageStorage(), library);
+      if (problem === null) {
         saveFailing.current = false;
       } else if (!saveFailing.current) {
         saveFailing.current = true;
-        showNotice({ type: "error", text: libraryNotices.notSaved(error) });
+        showNotice(saveNotice(problem));
       }
     },
     [showNotice],
   );
 
+  // A stored library that could be neither read whole nor set aside stays as it is until the
+  // player changes the library, so that it is never replaced unseen.
+  const keepStored = useRef(loaded.problem !== null && !loaded.problem.setAside);
   useEffect(() => {
+    if (keepStored.current && trainers === loaded.trainers) return;
     persist(trainers);
-  }, [persist, trainers]);
+    if (keepStored.current) storeMarker(pageStorage());
+    keepStored.current = false;
+  }, [loaded, persist, trainers]);
 
   useEffect(() => {
     if (loaded.problem) showNotice(loadNotice(loaded.problem));
@@ -119,6 +141,7 @@ export function AppRoot() {
 
   const setActiveTab = (id: TabId) => {
     setWizardTarget(undefined);
+    setAfterFailure(false);
     setActiveTabState(id);
   };
 
@@ -146,9 +169,7 @@ export function AppRoot() {
 
   // The header's reset asks first when the player's own trainers or cheats would go with it.
   const onResetAllGamesAsked = () => {
-    const lost = describeLoss(resetLoss(trainersNow.current));
-    if (lost !== null && !window.confirm(lossQuestions.resetAll(lost))) return;
-    onResetAllGames();
+    if (mayLose(resetLoss(trainersNow.current), lossQuestions.resetAll)) onResetAllGames();
   };
 
   const onDeleteGame = (id: string) => {
@@ -172,14 +193,15 @@ export function AppRoot() {
 
   // A catalogue install asks first when it would replace cheats that the player forged.
   const onInstallFromCatalogue = (record: TrainerManifest) => {
-    const lost = describeLoss(reinstallLoss(trainersNow.current, record));
-    if (lost !== null && !window.confirm(lossQuestions.reinstall(String(record.title ?? record.id), lost)))
-      return;
-    onInstallTrainer(record);
+    const title = String(record.title ?? record.id);
+    const question = (lost: string) => lossQuestions.reinstall(title, lost);
+    if (mayLose(reinstallLoss(trainersNow.current, record), question)) onInstallTrainer(record);
   };
 
   const onBackToDashboard = () => {
     setActiveTab("dashboard");
+    setSelectedTrainer(null);
+    setAfterFailure(true);
     setRecoveries((count) => count + 1);
   };
 
@@ -217,6 +239,7 @@ export function AppRoot() {
               onResetGame={onResetGame}
               onResetAllGames={onResetAllGames}
               onDeleteGame={onDeleteGame}
+              showNoTrainer={afterFailure}
             />
           ) : null}
           {activeTab === "wizard" ? (

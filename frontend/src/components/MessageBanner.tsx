@@ -9,6 +9,13 @@ export interface MessageLook {
   iconColor: string;
 }
 
+/** The look of a warning, the same in the dashboard's toast and the root's notice. */
+export const WARN_LOOK: MessageLook = {
+  icon: "circle-alert",
+  frame: "border-steampunk-amber text-steampunk-gold",
+  iconColor: "text-steampunk-amber",
+};
+
 interface Props {
   role: "status" | "alert";
   /** The message's type, as `data-toast`. */

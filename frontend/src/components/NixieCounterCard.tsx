@@ -1,10 +1,12 @@
 // A cheat shown as six glowing digit tubes, with presets and a typed value.
 import { useState } from "react";
+import { useNumberField } from "../hooks/useNumberField";
 import { useOffscreenPause } from "../hooks/useOffscreenPause";
 import { nixieDigits, parseLeadingWholeNumber } from "../lib/nixie";
 import { SoundEngine } from "../sound/soundEngine";
 import { CardHeading } from "./CardHeading";
 import { CardRivets } from "./CardRivets";
+import { FieldMessage } from "./FieldMessage";
 import { Icon } from "./Icon";
 
 interface Props {
@@ -19,7 +21,7 @@ const PRESETS = [10_000, 100_000, 999_999];
 
 export function NixieCounterCard({ label, description, value, hotkey, onChange }: Props) {
   const [editing, setEditing] = useState(false);
-  const [draft, setDraft] = useState("");
+  const draft = useNumberField("", parseLeadingWholeNumber);
   // The tubes flicker only while the card is in sight.
   const card = useOffscreenPause<HTMLDivElement>();
 
@@ -29,13 +31,15 @@ export function NixieCounterCard({ label, description, value, hotkey, onChange }
   };
 
   const startEditing = () => {
-    setDraft(String(value));
+    draft.setText(String(value));
     setEditing(true);
   };
 
+  // Text that is no number keeps the field open with its message; an empty one changes nothing.
   const finishEditing = () => {
-    const typed = parseLeadingWholeNumber(draft);
-    if (typed !== null) set(typed);
+    const typed = draft.check();
+    if (typed.kind === "not-a-number") return;
+    if (typed.kind === "number") set(typed.value);
     setEditing(false);
   };
 
@@ -45,13 +49,14 @@ export function NixieCounterCard({ label, description, value, hotkey, onChange }
       <CardHeading label={label} description={description} hotkey={hotkey} />
       <div className="flex flex-wrap items-center gap-3">
         {editing ? (
-          <div className="flex items-center gap-2">
+          <div className="flex flex-wrap items-center gap-2">
             <input
-              type="number"
+              type="text"
+              inputMode="numeric"
               autoFocus
               aria-label={`${label} value`}
-              value={draft}
-              onChange={(event) => setDraft(event.target.value)}
+              value={draft.text}
+              onChange={(event) => draft.setText(event.target.value)}
               onKeyDown={(event) => {
                 if (event.key === "Enter") finishEditing();
               }}
@@ -65,6 +70,7 @@ export function NixieCounterCard({ label, description, value, hotkey, onChange }
             >
               <Icon name="check" size={14} />
             </button>
+            <FieldMessage message={draft.error} />
           </div>
         ) : (
           <button

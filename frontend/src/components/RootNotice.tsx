@@ -1,5 +1,5 @@
 // The root's own message about the library or the selected game, above every screen.
-import { MessageBanner, type MessageLook } from "./MessageBanner";
+import { MessageBanner, WARN_LOOK, type MessageLook } from "./MessageBanner";
 
 export interface Notice {
   type: "warn" | "error";
@@ -12,11 +12,7 @@ interface Props {
 }
 
 const LOOKS: Record<Notice["type"], MessageLook> = {
-  warn: {
-    icon: "circle-alert",
-    frame: "border-steampunk-amber text-steampunk-gold",
-    iconColor: "text-steampunk-amber",
-  },
+  warn: WARN_LOOK,
   error: {
     icon: "circle-alert",
     frame: "border-red-500 text-steampunk-parchment",

@@ -1,4 +1,5 @@
-// Catches a rendering error of the shown screen and offers the way back instead of a blank window.
+// Catches a rendering error of the shown screen and offers the way back instead of a blank window:
+// the dashboard with no trainer shown, since the one shown may be what failed to draw.
 import { Component, type ErrorInfo, type ReactNode } from "react";
 import { errorText } from "../api/invokeCommand";
 
@@ -30,15 +31,19 @@ export class ScreenErrorBoundary extends Component<Props, State> {
         <h2 className="font-display text-xl font-bold text-steampunk-brassLight">
           This screen stopped working.
         </h2>
-        <pre className="max-w-2xl font-mono text-xs whitespace-pre-wrap text-steampunk-textMuted">
-          {errorText(this.state.error)}
-        </pre>
+        <p className="max-w-xl text-sm text-steampunk-parchment">
+          Part of it could not be shown. Your game library is kept as it is: go back to it and pick a trainer.
+        </p>
+        <details className="max-w-2xl text-xs text-steampunk-textMuted">
+          <summary className="cursor-pointer">What went wrong</summary>
+          <pre className="mt-2 font-mono whitespace-pre-wrap">{errorText(this.state.error)}</pre>
+        </details>
         <button
           type="button"
           onClick={this.props.onBackToDashboard}
           className="rounded border border-steampunk-brass px-4 py-2 text-sm text-steampunk-brass hover:bg-steampunk-card"
         >
-          Back to Dashboard
+          Back to the Game Library
         </button>
       </div>
     );

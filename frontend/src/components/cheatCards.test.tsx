@@ -116,27 +116,44 @@ describe("NixieCounterCard", () => {
     ["1e5 with Enter", "1e5", "enter", [[1]]],
     ["12.9 with the button", "12.9", "button", [[12]]],
     ["an empty field", "", "enter", []],
+    ["95,399 with Enter", "95,399", "enter", [[95_399]]],
+    ["1,234,567 with the button", "1,234,567", "button", [[1_234_567]]],
   ])("reads %s", (_, typed, finish, calls) => {
     silence();
     const onChange = vi.fn();
     render(<NixieCounterCard label="Gold" value={42} onChange={onChange} />);
     fireEvent.click(screen.getByTitle("Click to manually set number"));
-    const field = screen.getByRole("spinbutton");
+    const field = screen.getByRole("textbox");
     expect(field).toHaveFocus();
-    expect(field).toHaveValue(42);
+    expect(field).toHaveValue("42");
     fireEvent.change(field, { target: { value: typed } });
     if (finish === "enter") fireEvent.keyDown(field, { key: "Enter" });
     else fireEvent.click(screen.getByRole("button", { name: "Set number" }));
     expect(onChange.mock.calls).toEqual(calls);
-    expect(screen.queryByRole("spinbutton")).toBeNull();
+    expect(screen.queryByRole("textbox")).toBeNull();
     expect(tubes()).toHaveLength(6);
+  });
+
+  it.each(["95,39x", "abc"])("keeps editing %j with a message under the field and sets nothing", (typed) => {
+    silence();
+    const onChange = vi.fn();
+    render(<NixieCounterCard label="Gold" value={42} onChange={onChange} />);
+    fireEvent.click(screen.getByTitle("Click to manually set number"));
+    fireEvent.change(screen.getByRole("textbox"), { target: { value: typed } });
+    fireEvent.keyDown(screen.getByRole("textbox"), { key: "Enter" });
+    expect(onChange).not.toHaveBeenCalled();
+    expect(screen.getByRole("alert")).toHaveTextContent(`"${typed}" is not a number.`);
+    fireEvent.change(screen.getByRole("textbox"), { target: { value: "7" } });
+    expect(screen.queryByRole("alert")).toBeNull();
+    fireEvent.click(screen.getByRole("button", { name: "Set number" }));
+    expect(onChange).toHaveBeenCalledExactlyOnceWith(7);
   });
 
   it("keeps editing until Enter or the button ends it", () => {
     render(<NixieCounterCard label="Gold" value={42} onChange={vi.fn()} />);
     fireEvent.click(screen.getByTitle("Click to manually set number"));
-    fireEvent.keyDown(screen.getByRole("spinbutton"), { key: "Escape" });
-    fireEvent.blur(screen.getByRole("spinbutton"));
-    expect(screen.getByRole("spinbutton")).toBeInTheDocument();
+    fireEvent.keyDown(screen.getByRole("textbox"), { key: "Escape" });
+    fireEvent.blur(screen.getByRole("textbox"));
+    expect(screen.getByRole("textbox")).toBeInTheDocument();
   });
 });

@@ -45,10 +45,10 @@ describe("findAutoAttach", () => {
     ["palworld by its own words", [trainer("palworld", "Other.exe")], processes("Pal-Win64.exe"), 100],
     ["palworld by its name inside", [trainer("palworld", "Other.exe")], processes("xPALWORLDx.exe"), 100],
     [
-      "an empty stem matches the first process",
-      [trainer("x", ".exe")],
+      "no process for an empty stem, the next trainer's instead",
+      [trainer("x", ".exe"), trainer("e", ""), trainer("g", "bg3.exe")],
       processes("steam.exe", "bg3.exe"),
-      100,
+      101,
     ],
     ["nothing when no trainer finds a process", [trainer("x", "Game.exe")], processes("steam.exe"), null],
     [

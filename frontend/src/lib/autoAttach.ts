@@ -6,10 +6,18 @@ export function executableStem(executable: unknown): string {
   return typeof executable === "string" ? executable.toLowerCase().replace(".exe", "") : "";
 }
 
+/**
+ * Whether a lower-cased process name contains the trainer's executable stem. An empty stem (no
+ * executable, an empty one or just ".exe") names no game, so it matches no process.
+ */
+export function nameHasStem(trainer: TrainerManifest, name: string): boolean {
+  const stem = executableStem(trainer.executable);
+  return stem !== "" && name.includes(stem);
+}
+
 function trainerFindsProcess(trainer: TrainerManifest, processName: string): boolean {
   const name = processName.toLowerCase();
-  if (typeof trainer.executable === "string" && name.includes(executableStem(trainer.executable)))
-    return true;
+  if (nameHasStem(trainer, name)) return true;
   return trainer.id === "palworld" && (name.includes("palworld") || name.startsWith("pal"));
 }
 
@@ -20,7 +28,7 @@ export interface Attachment {
 
 /**
  * Walks the library in order and answers the first trainer with the first process, in list order,
- * whose lower-cased name contains the trainer's executable stem (the trainer "palworld" also takes
+ * whose lower-cased name contains the trainer's non-empty executable stem (the trainer "palworld" also takes
  * a name containing "palworld" or beginning with "pal"). Answers null when none matches.
  */
 export function findAutoAttach(trainers: TrainerManifest[], processes: ProcessInfo[]): Attachment | null {

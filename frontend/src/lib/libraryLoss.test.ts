@@ -32,6 +32,14 @@ describe("resetLoss", () => {
     expect(resetLoss([palworld(), changed])).toEqual({ imported: 0, downloaded: 1, forged: 0 });
   });
 
+  it("counts a built-in trainer holding a value too deep to be written as downloaded", () => {
+    let deep: unknown = [];
+    for (let i = 0; i < 100_000; i += 1) deep = [deep];
+    const trainer = palworld();
+    trainer.cheats[0]!.value = deep as number;
+    expect(resetLoss([trainer])).toEqual({ imported: 0, downloaded: 1, forged: 0 });
+  });
+
   it("counts forged cheats in a built-in trainer without counting the trainer", () => {
     const trainer = palworld();
     trainer.cheats.push(forged(1), forged(2));

@@ -21,6 +21,15 @@ const cheatsOf = (trainer: TrainerManifest): CheatItem[] =>
 const isForgedCheat = (cheat: CheatItem) =>
   typeof cheat.id === "string" && cheat.id.startsWith(FORGED_CHEAT_ID_PREFIX);
 
+/** Whether two records have the same JSON text; one too deep to be written is another record. */
+function sameRecord(a: TrainerManifest, b: TrainerManifest): boolean {
+  try {
+    return JSON.stringify(a) === JSON.stringify(b);
+  } catch {
+    return false;
+  }
+}
+
 /**
  * What putting the whole built-in catalogue in place of `library` removes: trainers from the
  * table import, trainers from elsewhere (a download, or a built-in trainer replaced by another
@@ -36,7 +45,7 @@ export function resetLoss(library: readonly TrainerManifest[]): Loss {
     if (builtIn) {
       const own =
         forged > 0 ? { ...trainer, cheats: cheats.filter((cheat) => !isForgedCheat(cheat)) } : trainer;
-      if (JSON.stringify(own) !== JSON.stringify(builtIn)) loss.downloaded += 1;
+      if (!sameRecord(own, builtIn)) loss.downloaded += 1;
     } else if (trainer.author === IMPORTED_TRAINER_AUTHOR) {
       loss.imported += 1;
     } else if (trainer.author !== FORGED_TRAINER_AUTHOR) {
@@ -57,6 +66,20 @@ export function reinstallLoss(library: readonly TrainerManifest[], record: Train
   return { imported: 0, downloaded: 0, forged };
 }
 
+/**
+ * What removing every entry of that id takes of the player's own work: a trainer from the table
+ * import, and forged cheats. A download is not counted, since it can be downloaded again.
+ */
+export function deleteLoss(library: readonly TrainerManifest[], id: string): Loss {
+  const loss: Loss = { imported: 0, downloaded: 0, forged: 0 };
+  for (const trainer of library) {
+    if (trainer.id !== id) continue;
+    if (trainer.author === IMPORTED_TRAINER_AUTHOR) loss.imported += 1;
+    loss.forged += cheatsOf(trainer).filter(isForgedCheat).length;
+  }
+  return loss;
+}
+
 const counted = (count: number, one: string, many: string) => `${count} ${count === 1 ? one : many}`;
 
 /** "2 imported trainers and 1 forged cheat", or null when nothing would be lost. */
@@ -74,4 +97,16 @@ export const lossQuestions = {
   resetAll: (lost: string) => `Reset the library to the built-in trainers? ${lost} will be removed.`,
   reinstall: (title: string, lost: string) =>
     `Reinstall ${title} from the catalogue? ${lost} will be removed.`,
+  resetOne: (title: string, lost: string) =>
+    `Reset ${title} to its built-in trainer? ${lost} will be removed.`,
+  delete: (title: string, lost: string) => `Delete ${title} from the library? ${lost} will be removed.`,
 };
+
+/**
+ * True when the change may go ahead: nothing of the player's would be lost, or the web view's
+ * confirmation, naming what would be, was accepted.
+ */
+export function mayLose(loss: Loss, question: (lost: string) => string): boolean {
+  const lost = describeLoss(loss);
+  return lost === null || window.confirm(question(lost));
+}

@@ -3,6 +3,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { CLOUD_BASE_URL } from "../api/cloudBaseUrl";
 import { CommandApi } from "../api/commandApi";
 import { Icon } from "../components/Icon";
+import { SearchBox } from "../components/SearchBox";
 import {
   CATALOGUE_PAGE_SIZE,
   catalogueHost,
@@ -173,28 +174,14 @@ export function CloudBrowser({ onInstallTrainer, localTrainers }: Props) {
         </header>
 
         <div className="flex flex-col gap-3">
-          <div className="flex items-center gap-3 rounded-lg border border-steampunk-brassDark bg-steampunk-darkest px-4 py-2.5 shadow-inner focus-within:border-steampunk-brass">
-            <Icon name="search" size={18} className="shrink-0 text-steampunk-brass" />
-            <input
-              type="text"
-              autoFocus
-              aria-label="Search trainers"
-              placeholder={SEARCH_PLACEHOLDER}
-              value={searchText}
-              onChange={(event) => changeSearch(event.target.value)}
-              className="min-w-0 flex-1 bg-transparent text-sm text-steampunk-parchment outline-none placeholder:text-steampunk-textMuted/60"
-            />
-            {searchText !== "" ? (
-              <button
-                type="button"
-                aria-label="Clear search"
-                onClick={() => changeSearch("")}
-                className="shrink-0 rounded p-0.5 text-steampunk-textMuted transition-colors hover:text-steampunk-parchment"
-              >
-                <Icon name="x" size={16} />
-              </button>
-            ) : null}
-          </div>
+          <SearchBox
+            value={searchText}
+            onChange={changeSearch}
+            label="Search trainers"
+            placeholder={SEARCH_PLACEHOLDER}
+            size="large"
+            autoFocus
+          />
 
           <div className="flex items-center gap-2">
             <span className="flex shrink-0 items-center gap-1 font-mono text-[11px] font-bold tracking-wider text-steampunk-textMuted uppercase">

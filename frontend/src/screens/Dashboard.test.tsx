@@ -83,6 +83,7 @@ function propsWith(fields: Partial<Props> = {}): Props {
 }
 
 interface CoreAnswers {
+  read: () => Promise<number[] | null>;
   apply: () => Promise<PatchRecord>;
   unfreeze: () => Promise<boolean>;
   revert: () => Promise<boolean>;
@@ -98,7 +99,8 @@ const noLocationText = (name: string) =>
  */
 function core(answers: Partial<CoreAnswers> = {}) {
   const sent: string[] = [];
-  const frozen = new Set<string>();
+  // Each frozen id with the process it writes into.
+  const frozen = new Map<string, number>();
   const log =
     <R,>(name: string, answer: () => Promise<R>) =>
     () => {
@@ -110,8 +112,9 @@ function core(answers: Partial<CoreAnswers> = {}) {
     apply: vi
       .spyOn(CommandApi, "applyAoBPatch")
       .mockImplementation(log("apply", answers.apply ?? (async () => record))),
-    freeze: vi.spyOn(CommandApi, "freezeValueInt32").mockImplementation((id) => {
-      frozen.add(id);
+    read: vi.spyOn(CommandApi, "readMemory").mockImplementation(answers.read ?? (async () => [1, 0, 0, 0])),
+    freeze: vi.spyOn(CommandApi, "freezeValueInt32").mockImplementation((id, pid) => {
+      frozen.set(id, pid);
       return log("freeze", async () => true)();
     }),
     unfreeze: vi.spyOn(CommandApi, "unfreezeValue").mockImplementation((id) => {
@@ -121,9 +124,9 @@ function core(answers: Partial<CoreAnswers> = {}) {
     listFrozen: vi
       .spyOn(CommandApi, "listFrozen")
       .mockImplementation(async () =>
-        [...frozen].map((id): FrozenValue => ({
+        [...frozen].map(([id, pid]): FrozenValue => ({
           id,
-          pid: 9,
+          pid,
           address: 6699,
           bytes: [1, 0, 0, 0],
           value_repr: "1",
@@ -271,6 +274,8 @@ describe("the library column", () => {
     ["Reset Library to Vextor", "onResetAllGames", () => []],
     ["Forge Custom Cheat", "onOpenWizardForGame", () => ["Deep Rock Galactic"]],
   ])("%s calls %s", (label, handler, args) => {
+    // The library holds downloads, which the reset would remove.
+    vi.spyOn(window, "confirm").mockReturnValue(true);
     const props = propsWith();
     render(<Dashboard {...props} />);
     fireEvent.click(library().getByRole("button", { name: label }));
@@ -304,6 +309,98 @@ describe("the library column", () => {
   });
 });
 
+describe("buttons that would remove the player's own work", () => {
+  const imported = game([cheat({ id: "ce_1", name: "Gold" })], {
+    id: "imported_table",
+    title: "Cogwheel Drifters",
+    author: "Imported from Cheat Engine",
+  });
+  const forgedInto = (trainer: TrainerManifest) => ({
+    ...trainer,
+    cheats: [...trainer.cheats, cheat({ id: "custom_1" }), cheat({ id: "custom_2" })],
+  });
+  const palworld = forgedInto(BuiltInCatalogue.find((t) => t.id === "palworld")!);
+  const panelButton = (name: string) => screen.getByRole("button", { name: new RegExp(`^${name}$`) });
+
+  it.each<[string, TrainerManifest, () => HTMLElement, keyof Props, unknown[], string, string]>([
+    [
+      "Reset Library to Vextor",
+      imported,
+      () => library().getByRole("button", { name: "Reset Library to Vextor" }),
+      "onResetAllGames",
+      [],
+      "Reset the library to the built-in trainers? 1 imported trainer will be removed.",
+      "Restored all official Vextor trainers (22 cheats for Palworld)!",
+    ],
+    [
+      "the panel's Delete of an imported trainer",
+      imported,
+      () => panelButton("Delete"),
+      "onDeleteGame",
+      ["imported_table"],
+      "Delete Cogwheel Drifters from the library? 1 imported trainer will be removed.",
+      "Deleted Cogwheel Drifters",
+    ],
+    [
+      "the panel's Delete of a trainer with forged cheats",
+      forgedInto(game([plain])),
+      () => panelButton("Delete"),
+      "onDeleteGame",
+      ["deep_rock"],
+      "Delete Deep Rock Galactic from the library? 2 forged cheats will be removed.",
+      "Deleted Deep Rock Galactic",
+    ],
+    [
+      "the library entry's delete of an imported trainer",
+      imported,
+      () => library().getByRole("button", { name: "Delete Cogwheel Drifters" }),
+      "onDeleteGame",
+      ["imported_table"],
+      "Delete Cogwheel Drifters from the library? 1 imported trainer will be removed.",
+      "Removed Cogwheel Drifters from library",
+    ],
+    [
+      "Reset to Vextor of a built-in trainer with forged cheats",
+      palworld,
+      () => panelButton("Reset to Vextor"),
+      "onResetGame",
+      ["palworld"],
+      "Reset Palworld to its built-in trainer? 2 forged cheats will be removed.",
+      "Restored official suite for Palworld!",
+    ],
+  ])("%s asks first, naming what would go", (_, trainer, button, handler, args, question, toast) => {
+    const confirm = vi.spyOn(window, "confirm").mockReturnValue(false);
+    const props = propsWith({ trainers: [trainer], selectedTrainer: trainer });
+    render(<Dashboard {...props} />);
+    fireEvent.click(button());
+    expect(confirm).toHaveBeenCalledExactlyOnceWith(question);
+    expect(props[handler]).not.toHaveBeenCalled();
+    expect(toastText()).toBeNull();
+
+    confirm.mockReturnValue(true);
+    fireEvent.click(button());
+    expect(props[handler]).toHaveBeenCalledExactlyOnceWith(...args);
+    expect(toastText()).toBe(toast);
+  });
+
+  it.each<[string, TrainerManifest, () => HTMLElement, keyof Props]>([
+    [
+      "Reset Library to Vextor over built-in trainers",
+      BuiltInCatalogue[0]!,
+      () => library().getByRole("button", { name: "Reset Library to Vextor" }),
+      "onResetAllGames",
+    ],
+    ["Delete of a downloaded trainer", game([plain]), () => panelButton("Delete"), "onDeleteGame"],
+  ])("%s goes ahead without asking", (_, trainer, button, handler) => {
+    const confirm = vi.spyOn(window, "confirm");
+    const props = propsWith({ trainers: [trainer], selectedTrainer: trainer });
+    render(<Dashboard {...props} />);
+    fireEvent.click(button());
+    expect(confirm).not.toHaveBeenCalled();
+    expect(props[handler]).toHaveBeenCalledOnce();
+  });
+});
+
 describe("the trainer panel", () => {
   it("shows the trainer's plate and follows the matched process, not the selection", () => {
     const { rerender } = render(<Dashboard {...propsWith({ selectedPid: steam.pid, processes: [steam] })} />);
@@ -314,6 +411,16 @@ describe("the trainer panel", () => {
     rerender(<Dashboard {...propsWith({ selectedPid: steam.pid, processes: [steam, fsd] })} />);
     expect(screen.getByText(/Attached to FSD-Win64-Shipping\.exe \(PID 4242\)/)).toBeInTheDocument();
     expect(screen.queryByText(/Waiting for/)).toBeNull();
+  });
+
+  it.each([
+    ["1.39", "v1.39"],
+    ["v0.3.x", "v0.3.x"],
+    ["V2", "V2"],
+  ])("writes the version %j as %j", (version, shown) => {
+    const trainer = game([plain], { version });
+    render(<Dashboard {...propsWith({ trainers: [trainer], selectedTrainer: trainer })} />);
+    expect(screen.getByText(shown)).toBeInTheDocument();
   });
 
   it("lays the cheats out in category blocks with their icons and counts", () => {
@@ -359,6 +466,14 @@ describe("the trainer panel", () => {
     fireEvent.click(screen.getByRole("button", { name: "Custom Forge Wizard" }));
     expect(sound.hiss).toHaveBeenCalledOnce();
     expect(props.onOpenWizardForGame).toHaveBeenCalledExactlyOnceWith("Deep Rock Galactic");
+  });
+
+  it("shows no trainer when told to after a failure, until one is chosen", () => {
+    const props = propsWith({ selectedTrainer: otherGame, showNoTrainer: true });
+    render(<Dashboard {...props} />);
+    expect(screen.getByText("No Game Selected")).toBeInTheDocument();
+    fireEvent.click(library().getByText("Outer Wilds"));
+    expect(panelTitle()).toBe("Outer Wilds");
   });
 
   it("takes a new selection of the root, and shows the empty state when it is cleared", () => {
@@ -658,6 +773,46 @@ describe("switches of values frozen in the core", () => {
     ).toEqual(states.map(String));
   });
 
+  it("leaves a switch off and releases its id when the game cannot read its address", async () => {
+    const api = core({ read: async () => null });
+    render(
+      <Dashboard {...propsWith({ trainers: [game([lockedGold])], selectedPid: fsd.pid, processes: [fsd] })} />,
+    );
+    await press(switchOf("Locked Gold"));
+    expect(api.read).toHaveBeenCalledExactlyOnceWith(fsd.pid, 6699, 4);
+    expect(api.sent).toEqual(["unfreeze"]);
+    expect(api.unfreeze).toHaveBeenCalledExactlyOnceWith("drg_lock");
+    expect(switchOf("Locked Gold")).toHaveAttribute("aria-checked", "false");
+    expect(toastText()).toBe(
+      `Could not activate "Locked Gold": its address 0x1A2B is not in FSD-Win64-Shipping.exe's memory.`,
+    );
+  });
+
+  it("turns a switch off and releases its value when its game exits", async () => {
+    const api = core();
+    const props = propsWith({ trainers: [game([lockedGold])], selectedPid: fsd.pid, processes: [fsd, steam] });
+    const { rerender } = render(<Dashboard {...props} />);
+    await press(switchOf("Locked Gold"));
+    expect(switchOf("Locked Gold")).toHaveAttribute("aria-checked", "true");
+    rerender(<Dashboard {...props} processes={[steam]} selectedPid={null} />);
+    await settle();
+    expect(api.sent).toEqual(["freeze", "unfreeze"]);
+    expect(api.unfreeze).toHaveBeenCalledExactlyOnceWith("drg_lock");
+    expect(switchOf("Locked Gold")).toHaveAttribute("aria-checked", "false");
+  });
+
+  it("shows a value held for a game that has exited since as off, and releases it", async () => {
+    const api = core();
+    const props = propsWith({ trainers: [game([lockedGold])], selectedPid: fsd.pid, processes: [fsd] });
+    const first = render(<Dashboard {...props} />);
+    await press(switchOf("Locked Gold"));
+    first.unmount();
+    render(<Dashboard {...props} processes={[steam]} selectedPid={null} />);
+    await settle();
+    expect(api.unfreeze).toHaveBeenCalledExactlyOnceWith("drg_lock");
+    expect(switchOf("Locked Gold")).toHaveAttribute("aria-checked", "false");
+  });
+
   it("asks again for each trainer shown and leaves a switch pressed before the answer alone", async () => {
     const api = core();
     let answerList: (list: FrozenValue[]) => void = () => undefined;
@@ -716,6 +871,19 @@ describe("gauges and counters", () => {
     expect(screen.getByTitle("Click to manually set number").textContent).toBe(digits);
     expect(api.write.mock.calls).toEqual(written ? [[...written, 10000]] : []);
     expect(toastText()).toBe(text);
+  });
+
+  it("writes nothing into an address the game cannot read, and says so", async () => {
+    const api = core({ read: async () => null });
+    render(
+      <Dashboard {...propsWith({ trainers: [game([credits])], selectedPid: fsd.pid, processes: [fsd] })} />,
+    );
+    await press(screen.getByRole("button", { name: "+10,000" }));
+    expect(api.read).toHaveBeenCalledExactlyOnceWith(fsd.pid, 6699, 4);
+    expect(api.write).not.toHaveBeenCalled();
+    expect(toastText()).toBe(
+      "Could not write 10000 into Credits: its address 0x1A2B is not in FSD-Win64-Shipping.exe's memory.",
+    );
   });
 
   it.each<[string, () => Promise<boolean>]>([

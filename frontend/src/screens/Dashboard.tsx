@@ -2,6 +2,8 @@
 import { useEffect, useRef, useState } from "react";
 import { CommandApi } from "../api/commandApi";
 import { BuiltInCatalogue } from "../data/builtInCatalogue";
+import { builtInTrainer } from "../lib/library";
+import { deleteLoss, lossQuestions, mayLose, reinstallLoss, resetLoss } from "../lib/libraryLoss";
 import { SoundEngine } from "../sound/soundEngine";
 import type { CheatItem, ProcessInfo, TrainerManifest } from "../types/records";
 import { EmptyPanel } from "./dashboard/EmptyPanel";
@@ -13,9 +15,10 @@ import {
   switchCheatOff,
   switchCheatOn,
   writeCounterValue,
+  type Target,
 } from "./dashboard/cheatActions";
 import { cheatsOf } from "./dashboard/cheatView";
-import { frozenIds, withFrozenState } from "./dashboard/frozenState";
+import { readFreezer, withFrozenState } from "./dashboard/frozenState";
 import { matchProcess } from "./dashboard/matchProcess";
 import { info, RESTORED_ALL_TEXT, success, toastTexts, warn } from "./dashboard/toast";
 import { useToast } from "./dashboard/useToast";
@@ -32,6 +35,8 @@ export interface Props {
   onResetGame?: (id: string) => void;
   onResetAllGames?: () => void;
   onDeleteGame?: (id: string) => void;
+  /** Starts with no trainer shown, whatever is selected (after the screen failed to draw). */
+  showNoTrainer?: boolean;
 }
 
 /** The shown trainer: the record it was taken from, and the working copy the cards change. */
@@ -68,8 +73,11 @@ export function Dashboard({
   onResetGame,
   onResetAllGames,
   onDeleteGame,
+  showNoTrainer = false,
 }: Props) {
-  const [shown, setShown] = useState<Shown>(() => showing(selectedTrainer ?? trainers[0] ?? null));
+  const [shown, setShown] = useState<Shown>(() =>
+    showing(showNoTrainer ? null : (selectedTrainer ?? trainers[0] ?? null)),
+  );
   const [followedSelection, setFollowedSelection] = useState(selectedTrainer);
   const [search, setSearch] = useState("");
   const { toast, showToast, hideToast } = useToast();
@@ -105,23 +113,30 @@ export function Dashboard({
   }, [shown.source, processes]);
 
   // A switch shows what the freezer holds: a value frozen earlier, on this screen before it was left
-  // or under another trainer view, shows its switch on.
+  // or under another trainer view, shows its switch on; one held for a game that has exited is
+  // released and its switch shows off.
+  const processesNow = useRef(processes);
+  const shownNow = useRef(shown.source);
   useEffect(() => {
-    const source = shown.source;
-    if (!source) return;
+    shownNow.current = shown.source;
+  });
+  const followFreezer = useRef((source: TrainerManifest) => {
     let current = true;
     switchedSinceList.current.clear();
+    const listed = processesNow.current;
     CommandApi.listFrozen().then(
       (answer) => {
-        const ids = frozenIds(answer);
-        if (!current || !ids) return;
+        const freezer = readFreezer(answer, listed);
+        if (!freezer) return;
+        for (const id of freezer.orphaned) void CommandApi.unfreezeValue(id).catch(() => undefined);
+        if (!current) return;
         const keep = (cheatId: string) => {
           const key = cheatKey(source.id, cheatId);
           return switchedSinceList.current.has(key) || busyKeys.current.has(key);
         };
         setShown((now) => {
           if (now.source !== source || now.copy?.id !== source.id) return now;
-          const copy = withFrozenState(now.copy, ids, keep);
+          const copy = withFrozenState(now.copy, freezer.held, keep);
           return copy === now.copy ? now : { ...now, copy };
         });
       },
@@ -131,7 +146,20 @@ export function Dashboard({
     return () => {
       current = false;
     };
+  });
+
+  useEffect(() => {
+    if (shown.source) return followFreezer.current(shown.source);
   }, [shown.source]);
+
+  // A game that leaves the process list takes the values held in it along.
+  useEffect(() => {
+    const before = processesNow.current;
+    processesNow.current = processes;
+    const listed = new Set(processes.map((process) => process.pid));
+    const source = shownNow.current;
+    if (source && before.some((process) => !listed.has(process.pid))) return followFreezer.current(source);
+  }, [processes]);
 
   const markBusy = (key: string, isBusy: boolean) => {
     if (isBusy) busyKeys.current.add(key);
@@ -154,6 +182,11 @@ export function Dashboard({
     setShown(showing(chosen));
     onSelectTrainer(chosen);
   };
+
+  const targetOf = (pid: number): Target => ({
+    pid,
+    name: processes.find((process) => process.pid === pid)?.name ?? `PID ${pid}`,
+  });
 
   const noLocation = (cheat: CheatItem) => showToast(info(toastTexts.noLocation(cheat.name)));
 
@@ -187,7 +220,7 @@ export function Dashboard({
     try {
       if (turnOn) {
         SoundEngine.playSwitch(true);
-        const outcome = await switchCheatOn(trainer.id, cheat, target);
+        const outcome = await switchCheatOn(trainer.id, cheat, targetOf(target));
         if (!outcome.active) changeCheat(trainer.id, cheatId, { is_enabled: false });
         showToast(outcome.toast);
       } else {
@@ -214,12 +247,19 @@ export function Dashboard({
       return;
     }
     changeCheat(trainer.id, cheatId, { value });
-    const written = await writeCounterValue(cheat, effectivePid, value);
+    const written = await writeCounterValue(
+      cheat,
+      effectivePid === null ? null : targetOf(effectivePid),
+      value,
+    );
     if (written) showToast(written);
   };
 
+  // The library's buttons ask first when they would take the player's own work with them.
   const deleteGame = onDeleteGame
     ? (doomed: TrainerManifest, text: (title: string) => string) => {
+        const question = (lost: string) => lossQuestions.delete(doomed.title, lost);
+        if (!mayLose(deleteLoss(trainers, doomed.id), question)) return;
         onDeleteGame(doomed.id);
         showToast(warn(text(doomed.title)));
       }
@@ -239,6 +279,7 @@ export function Dashboard({
         onResetAll={
           onResetAllGames
             ? () => {
+                if (!mayLose(resetLoss(trainers), lossQuestions.resetAll)) return;
                 onResetAllGames();
                 showToast(success(RESTORED_ALL_TEXT));
               }
@@ -253,6 +294,9 @@ export function Dashboard({
           onReset={
             onResetGame && hasBuiltInRecord(trainer.id)
               ? () => {
+                  const record = builtInTrainer(trainer.id);
+                  const question = (lost: string) => lossQuestions.resetOne(trainer.title, lost);
+                  if (!record || !mayLose(reinstallLoss(trainers, record), question)) return;
                   onResetGame(trainer.id);
                   showToast(success(toastTexts.restoredOne(trainer.title)));
                 }

@@ -13,6 +13,8 @@ interface Props {
   onMechanic: (id: string) => void;
   numberText: string;
   onNumberText: (text: string) => void;
+  /** Why the typed number cannot be used, or null. */
+  numberError: string | null;
   scanning: boolean;
   progress: number;
   onBeginScan: () => void;
@@ -67,6 +69,7 @@ export function BaselineStep(props: Props) {
         placeholder="e.g. 1250"
         value={props.numberText}
         onValue={props.onNumberText}
+        error={props.numberError}
       >
         <button
           type="button"

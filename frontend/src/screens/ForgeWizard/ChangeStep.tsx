@@ -12,6 +12,8 @@ interface Props {
   candidateCount: number;
   exactText: string;
   onExactText: (text: string) => void;
+  /** Why the typed number cannot be used, or null. */
+  exactError: string | null;
   scanning: boolean;
   progress: number;
   onChange: (word: ChangeWord) => void;
@@ -80,6 +82,7 @@ export function ChangeStep(props: Props) {
         placeholder="e.g. 1180"
         value={props.exactText}
         onValue={props.onExactText}
+        error={props.exactError}
       >
         <button
           type="button"

@@ -95,6 +95,23 @@ describe("step 1", () => {
     expect(currentStep()).toContain("Baseline Scan");
   });
 
+  it.each([
+    ["95,399", 95_399],
+    ["1,234,567", 1_234_567],
+  ])("reads %j with its thousands separators as %d", async (number, value) => {
+    renderWizard();
+    await toStep2(number);
+    expect(facade.firstScan).toHaveBeenCalledExactlyOnceWith(PID, value);
+  });
+
+  it.each(["95,39x", "abc"])("scans nothing for %j and says so under the number", async (number) => {
+    renderWizard();
+    await toStep2(number);
+    expect(facade.firstScan).not.toHaveBeenCalled();
+    expect(screen.getByRole("alert")).toHaveTextContent(`"${number}" is not a number.`);
+    expect(currentStep()).toContain("Baseline Scan");
+  });
+
   it("reports a failed scan and stays on step 1", async () => {
     renderWizard();
     facade.firstScan.mockRejectedValueOnce(new Error("Failed to open process"));
@@ -110,6 +127,8 @@ describe("step 2", () => {
     ["It Decreased!", /It Decreased!/, "decreased", "", null],
     ["It Increased!", /It Increased!/, "increased", "55", null],
     ["Filter Exact", "Filter Exact", "exact", "1180", 1180],
+    ["Filter Exact", "Filter Exact", "exact", "1,180", 1180],
+    ["It Increased!", /It Increased!/, "increased", "95,39x", null],
   ])(
     "%s narrows every candidate as %s with the exact text %j sending %j",
     async (_, name, word, exact, value) => {
@@ -129,6 +148,19 @@ describe("step 2", () => {
       expect(currentStep()).toContain("Test & Forge");
     },
   );
+
+  it("Filter Exact narrows nothing for an exact value that is no number, and says so", async () => {
+    renderWizard();
+    await toStep2();
+    fireEvent.change(screen.getByLabelText("Or Enter Exact New Value (If Known)"), {
+      target: { value: "95,39x" },
+    });
+    fireEvent.click(button("Filter Exact"));
+    await settle(1000);
+    expect(facade.nextScan).not.toHaveBeenCalled();
+    expect(screen.getByRole("alert")).toHaveTextContent('"95,39x" is not a number.');
+    expect(currentStep()).toContain("In-Game Change");
+  });
 
   it("keeps Filter Exact disabled while the exact value is empty", async () => {
     renderWizard();
@@ -303,7 +335,7 @@ describe("step 3", () => {
     await settle();
     fireEvent.click(button("Forge Another"));
     expect(currentStep()).toContain("Baseline Scan");
-    expect(screen.getByLabelText("Current In-Game Number")).toHaveValue(1000);
+    expect(screen.getByLabelText("Current In-Game Number")).toHaveValue("1000");
     await toStep3();
     expect(button("⚡ Test In-Game Value")).toBeInTheDocument();
   });

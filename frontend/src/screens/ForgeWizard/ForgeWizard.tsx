@@ -3,6 +3,7 @@ import { useState } from "react";
 import { CommandApi } from "../../api/commandApi";
 import { Icon } from "../../components/Icon";
 import { useMountedRef } from "../../hooks/useMountedRef";
+import { useNumberField } from "../../hooks/useNumberField";
 import { upperHex } from "../../lib/address";
 import { parseLeadingDecimal } from "../../lib/decimal";
 import { SoundEngine } from "../../sound/soundEngine";
@@ -35,9 +36,9 @@ export function ForgeWizard({ selectedPid, onCheatCreated, trainers, targetGame:
   const [targetGame] = useState(() => givenTarget ?? trainers[0]?.title ?? DEFAULT_TARGET_GAME);
   const [mechanicId, setMechanicId] = useState("money");
   const [step, setStep] = useState<WizardStep>(1);
-  const [numberText, setNumberText] = useState("1000");
+  const number = useNumberField("1000", parseLeadingDecimal);
   const [candidates, setCandidates] = useState<MemoryMatch[]>([]);
-  const [exactText, setExactText] = useState("");
+  const exact = useNumberField("", parseLeadingDecimal);
   const [cheatName, setCheatName] = useState("");
   const [control, setControl] = useState<CheatType>("toggle");
   const [signature, setSignature] = useState<string | null>(null);
@@ -52,13 +53,13 @@ export function ForgeWizard({ selectedPid, onCheatCreated, trainers, targetGame:
       window.alert(NO_TARGET_ALERT);
       return;
     }
-    const number = parseLeadingDecimal(numberText);
-    if (number === null) return;
+    const typed = number.check();
+    if (typed.kind !== "number") return;
     void scan.run({
       start: 15,
       delayMs: 600,
       raised: 60,
-      send: () => CommandApi.wizardFirstScan(selectedPid, number),
+      send: () => CommandApi.wizardFirstScan(selectedPid, typed.value),
       onAnswer: (answer) => {
         setCandidates(answer);
         setStep(2);
@@ -69,7 +70,8 @@ export function ForgeWizard({ selectedPid, onCheatCreated, trainers, targetGame:
 
   const onChange = (word: ChangeWord) => {
     if (scan.isBusy() || selectedPid === null) return;
-    const value = word === "exact" ? parseLeadingDecimal(exactText) : null;
+    if (word === "exact" && exact.check().kind === "not-a-number") return;
+    const value = word === "exact" ? exact.number : null;
     void scan.run({
       start: 30,
       delayMs: 500,
@@ -161,8 +163,9 @@ export function ForgeWizard({ selectedPid, onCheatCreated, trainers, targetGame:
           <BaselineStep
             mechanicId={mechanicId}
             onMechanic={setMechanicId}
-            numberText={numberText}
-            onNumberText={setNumberText}
+            numberText={number.text}
+            onNumberText={number.setText}
+            numberError={number.error}
             scanning={scan.scanning}
             progress={scan.progress}
             onBeginScan={onBeginScan}
@@ -171,8 +174,9 @@ export function ForgeWizard({ selectedPid, onCheatCreated, trainers, targetGame:
         {step === 2 ? (
           <ChangeStep
             candidateCount={candidates.length}
-            exactText={exactText}
-            onExactText={setExactText}
+            exactText={exact.text}
+            onExactText={exact.setText}
+            exactError={exact.error}
             scanning={scan.scanning}
             progress={scan.progress}
             onChange={onChange}

@@ -1,5 +1,6 @@
 // The boxed number field of the wizard's first two steps, with the button that acts on it.
 import { useId, type ReactNode } from "react";
+import { FieldMessage } from "../../components/FieldMessage";
 import { BOX, BOX_LABEL, NUMBER_FIELD } from "./styles";
 
 interface Props {
@@ -9,11 +10,13 @@ interface Props {
   placeholder: string;
   value: string;
   onValue: (text: string) => void;
+  /** The message under the field, or null. */
+  error: string | null;
   /** The button beside the field. */
   children: ReactNode;
 }
 
-export function NumberBox({ label, hint, placeholder, value, onValue, children }: Props) {
+export function NumberBox({ label, hint, placeholder, value, onValue, error, children }: Props) {
   const fieldId = useId();
   return (
     <div className={BOX}>
@@ -24,7 +27,8 @@ export function NumberBox({ label, hint, placeholder, value, onValue, children }
       <div className="flex flex-wrap gap-3">
         <input
           id={fieldId}
-          type="number"
+          type="text"
+          inputMode="decimal"
           placeholder={placeholder}
           value={value}
           onChange={(event) => onValue(event.target.value)}
@@ -32,6 +36,7 @@ export function NumberBox({ label, hint, placeholder, value, onValue, children }
         />
         {children}
       </div>
+      <FieldMessage message={error} />
     </div>
   );
 }

@@ -1,7 +1,9 @@
 // The scanner plate: target value, data type and condition, the two scan buttons and the bar.
 import { memo, useId } from "react";
+import { FieldMessage } from "../../components/FieldMessage";
 import { Icon } from "../../components/Icon";
 import { ScanPressureBar } from "../../components/ScanPressureBar";
+import { groupThousands } from "../../lib/countText";
 import type { DataType } from "../../types/records";
 import { OptionList } from "../scanning/OptionList";
 import { GRADIENT_BUTTON, OUTLINE_BUTTON } from "../scanning/styles";
@@ -10,11 +12,15 @@ import { CONDITION_OPTIONS, DATA_TYPE_OPTIONS } from "./scanOptions";
 interface Props {
   targetText: string;
   onTargetText: (text: string) => void;
+  /** Why the target text cannot be scanned for, or null. */
+  targetError: string | null;
   dataType: DataType;
   onDataType: (dataType: DataType) => void;
   condition: string;
   onCondition: (condition: string) => void;
   matchCount: number;
+  /** How many of the matches the screen holds and follows with the next scan. */
+  heldCount: number;
   scanning: boolean;
   progress: number;
   onFirstScan: () => void;
@@ -25,6 +31,12 @@ const FIELD_LABEL =
   "mb-1.5 block font-display text-[11px] font-bold tracking-widest text-steampunk-textMuted uppercase";
 const FIELD_INPUT =
   "w-full rounded-md border border-steampunk-border bg-steampunk-darkest px-3 py-2 font-mono text-sm text-steampunk-amber outline-none transition-colors placeholder:text-steampunk-textMuted/50 focus:border-steampunk-brass";
+
+const matchCountText = (count: number) => `${groupThousands(count)} ${count === 1 ? "Match" : "Matches"}`;
+
+/** Said when the core found more matches than it answered: only those answered are followed. */
+const cappedMatchesText = (held: number, count: number) =>
+  `Showing the first ${groupThousands(held)} of ${groupThousands(count)} matches: narrow the value type or the value to follow the rest.`;
 
 export function ScannerPlate(props: Props) {
   return (
@@ -38,13 +50,19 @@ export function ScannerPlate(props: Props) {
           data-testid="match-count"
           className="rounded-full border border-steampunk-amber/40 bg-steampunk-darkest px-3 py-0.5 font-mono text-xs font-semibold text-steampunk-amber"
         >
-          {`${props.matchCount.toLocaleString()} Matches`}
+          {matchCountText(props.matchCount)}
         </span>
       </header>
+      {props.matchCount > props.heldCount ? (
+        <p data-testid="capped-matches" className="-mt-3 text-xs text-steampunk-gold">
+          {cappedMatchesText(props.heldCount, props.matchCount)}
+        </p>
+      ) : null}
 
       <ScanFields
         targetText={props.targetText}
         onTargetText={props.onTargetText}
+        targetError={props.targetError}
         dataType={props.dataType}
         onDataType={props.onDataType}
         condition={props.condition}
@@ -79,7 +97,7 @@ export function ScannerPlate(props: Props) {
 
 type FieldProps = Pick<
   Props,
-  "targetText" | "onTargetText" | "dataType" | "onDataType" | "condition" | "onCondition"
+  "targetText" | "onTargetText" | "targetError" | "dataType" | "onDataType" | "condition" | "onCondition"
 >;
 
 /** The three fields, drawn again only when one of them changes, not with every scan answer. */
@@ -99,6 +117,7 @@ const ScanFields = memo(function ScanFields(props: FieldProps) {
           onChange={(event) => props.onTargetText(event.target.value)}
           className={FIELD_INPUT}
         />
+        <FieldMessage message={props.targetError} />
       </div>
       <div>
         <label htmlFor={`${id}-type`} className={FIELD_LABEL}>

@@ -62,6 +62,8 @@ describe("First Scan", () => {
     ["12abc", 12],
     ["1e5", 100000],
     ["  -7.5", -7.5],
+    ["95,399", 95_399],
+    ["1,234,567", 1_234_567],
   ])("reads %j leniently and scans for %d", async (text, number) => {
     renderWorkshop();
     typeTarget(text);
@@ -70,7 +72,13 @@ describe("First Scan", () => {
     expect(facade.firstScan).toHaveBeenCalledExactlyOnceWith(PID, number, "Float");
   });
 
-  it.each(["", "abc", "   "])("does nothing for the text %j", async (text) => {
+  it.each([
+    ["", null],
+    ["   ", null],
+    ["95,39x", '"95,39x" is not a number.'],
+    ["12,5", '"12,5" is not a number.'],
+    ["abc", '"abc" is not a number.'],
+  ])("scans nothing for the text %j and says %j under the field", async (text, message) => {
     renderWorkshop();
     typeTarget(text);
     fireEvent.click(button("First Scan"));
@@ -78,6 +86,18 @@ describe("First Scan", () => {
     expect(facade.firstScan).not.toHaveBeenCalled();
     expect(SoundEngine.playSteamHiss).not.toHaveBeenCalled();
     expect(stubs.alert).not.toHaveBeenCalled();
+    expect(screen.queryByRole("alert")?.textContent ?? null).toBe(message);
+  });
+
+  it("takes the message away as the text is changed", async () => {
+    renderWorkshop();
+    typeTarget("95,39x");
+    fireEvent.click(button("First Scan"));
+    expect(screen.getByRole("alert")).toHaveTextContent('"95,39x" is not a number.');
+    typeTarget("95,399");
+    expect(screen.queryByRole("alert")).toBeNull();
+    await firstScan([]);
+    expect(facade.firstScan).toHaveBeenCalledExactlyOnceWith(PID, 95_399, "Int32");
   });
 
   it("asks for a process first and sends nothing without one", async () => {
@@ -131,7 +151,7 @@ describe("First Scan", () => {
       answer(result([match(0x20)], 1));
       for (let reaction = 0; reaction < 20; reaction++) await Promise.resolve();
       expect(bar()).toBeNull();
-      expect(badge()).toBe("1 Matches");
+      expect(badge()).toBe("1 Match");
       expect(rowAddresses()).toEqual(["0x20"]);
     } finally {
       reactGlobals.IS_REACT_ACT_ENVIRONMENT = true;
@@ -171,6 +191,22 @@ describe("the badge and the candidate table", () => {
     expect(addresses).toHaveLength(50);
     expect(addresses.slice(0, 2)).toEqual(["0x1000", "0x1004"]);
     expect(addresses.at(-1)).toBe("0x10C4");
+  });
+
+  it("says when only the first of the matches found are held and followed", async () => {
+    renderWorkshop();
+    const capped = () => screen.queryByTestId("capped-matches")?.textContent ?? null;
+    const held = Array.from({ length: 10_000 }, (_, i) => match(0x1000 + i * 4));
+    await firstScan(held, 151_798_175);
+    expect(badge()).toBe("151,798,175 Matches");
+    expect(capped()).toBe(
+      "Showing the first 10,000 of 151,798,175 matches: narrow the value type or the value to follow the rest.",
+    );
+    facade.nextScan.mockResolvedValueOnce(result([match(0x1000)], 1));
+    fireEvent.click(button("Next Scan"));
+    await settle(400);
+    expect(badge()).toBe("1 Match");
+    expect(capped()).toBeNull();
   });
 
   it("shows each row's type and values in shortest form", async () => {
@@ -225,7 +261,9 @@ describe("the badge and the candidate table", () => {
 describe("Next Scan", () => {
   it.each([
     ["increased", "not a number", null],
+    ["increased", "95,39x", null],
     ["exact", "95.5kg", 95.5],
+    ["exact", "95,399", 95_399],
     ["decreased", "", null],
   ])("with %s and the text %j sends every held match and %j", async (condition, text, value) => {
     renderWorkshop();
@@ -243,8 +281,19 @@ describe("Next Scan", () => {
     expect(facade.nextScan).toHaveBeenCalledExactlyOnceWith(PID, held, condition, value);
     // The very list the answer brought goes back, not a copy.
     expect(facade.nextScan.mock.calls[0]?.[1]).toBe(held);
-    expect(badge()).toBe("1 Matches");
+    expect(badge()).toBe("1 Match");
     expect(rowAddresses()).toEqual(["0x20"]);
+  });
+
+  it("with the exact condition scans nothing for a text that is no number, and says so", async () => {
+    renderWorkshop();
+    await firstScan([match(0x10)]);
+    typeTarget("95,39x");
+    fireEvent.click(button("Next Scan"));
+    await settle(1000);
+    expect(facade.nextScan).not.toHaveBeenCalled();
+    expect(screen.getByRole("alert")).toHaveTextContent('"95,39x" is not a number.');
+    expect(rowAddresses()).toEqual(["0x10"]);
   });
 
   it("stops silently without a process", async () => {

@@ -3,6 +3,7 @@ import { useCallback, useState } from "react";
 import { CommandApi } from "../../api/commandApi";
 import { errorText } from "../../api/invokeCommand";
 import { useMountedRef } from "../../hooks/useMountedRef";
+import { useNumberField } from "../../hooks/useNumberField";
 import { parseLeadingDecimal } from "../../lib/decimal";
 import { SoundEngine } from "../../sound/soundEngine";
 import type { DataType, MemoryMatch, ProcessInfo, ScanResult, TrainerManifest } from "../../types/records";
@@ -21,7 +22,7 @@ export interface Props {
 const NO_RESULT: ScanResult = { matches: [], total_scanned_bytes: 0, match_count: 0 };
 
 export function Workshop({ selectedPid, onImportTrainer }: Props) {
-  const [targetText, setTargetText] = useState("100");
+  const target = useNumberField("100", parseLeadingDecimal);
   const [dataType, setDataType] = useState<DataType>("Int32");
   const [condition, setCondition] = useState("exact");
   const [scanResult, setScanResult] = useState<ScanResult>(NO_RESULT);
@@ -43,21 +44,24 @@ export function Workshop({ selectedPid, onImportTrainer }: Props) {
       window.alert(NO_TARGET_ALERT);
       return;
     }
-    const target = parseLeadingDecimal(targetText);
-    if (target === null) return;
+    const typed = target.check();
+    if (typed.kind !== "number") return;
     void scan.run({
       start: 20,
       delayMs: 500,
       raised: 70,
-      send: () => CommandApi.advancedFirstScan(selectedPid, target, dataType),
+      send: () => CommandApi.advancedFirstScan(selectedPid, typed.value, dataType),
       onAnswer: takeResult,
     });
   };
 
   const onNextScan = () => {
     if (scan.isBusy() || selectedPid === null || scanResult.matches.length === 0) return;
+    // Only the exact condition compares with the value; for the others a text that is no number
+    // travels as null.
+    if (condition === "exact" && target.check().kind === "not-a-number") return;
     const matches = scanResult.matches;
-    const value = parseLeadingDecimal(targetText);
+    const value = target.number;
     void scan.run({
       start: 30,
       delayMs: 400,
@@ -97,13 +101,15 @@ export function Workshop({ selectedPid, onImportTrainer }: Props) {
       <div className="mx-auto flex max-w-6xl flex-col gap-6 px-6 py-6">
         <div className="grid gap-6 lg:grid-cols-3">
           <ScannerPlate
-            targetText={targetText}
-            onTargetText={setTargetText}
+            targetText={target.text}
+            onTargetText={target.setText}
+            targetError={target.error}
             dataType={dataType}
             onDataType={setDataType}
             condition={condition}
             onCondition={setCondition}
             matchCount={scanResult.match_count}
+            heldCount={scanResult.matches.length}
             scanning={scan.scanning}
             progress={scan.progress}
             onFirstScan={onFirstScan}

@@ -1,5 +1,6 @@
 // The dashboard's left column: the game library with its search box and the two library buttons.
 import { Icon } from "../../components/Icon";
+import { SearchBox } from "../../components/SearchBox";
 import type { ProcessInfo, TrainerManifest } from "../../types/records";
 import { LibraryEntry } from "./LibraryEntry";
 import { passesSearch } from "./librarySearch";
@@ -46,27 +47,13 @@ export function LibraryColumn({
       </div>
 
       <div className="px-3 py-3">
-        <div className="flex items-center gap-2 rounded-md border border-steampunk-border bg-steampunk-darkest px-2.5 py-1.5 shadow-inner transition-colors focus-within:border-steampunk-brass">
-          <Icon name="search" size={14} className="shrink-0 text-steampunk-textMuted" />
-          <input
-            type="text"
-            value={search}
-            onChange={(event) => onSearch(event.target.value)}
-            placeholder="Search installed games..."
-            aria-label="Search installed games"
-            className="min-w-0 flex-1 bg-transparent text-sm text-steampunk-parchment outline-none placeholder:text-steampunk-textMuted/70"
-          />
-          {search !== "" ? (
-            <button
-              type="button"
-              aria-label="Clear search"
-              onClick={() => onSearch("")}
-              className="shrink-0 text-steampunk-textMuted transition-colors hover:text-steampunk-parchment"
-            >
-              <Icon name="x" size={14} />
-            </button>
-          ) : null}
-        </div>
+        <SearchBox
+          value={search}
+          onChange={onSearch}
+          label="Search installed games"
+          placeholder="Search installed games..."
+          size="small"
+        />
       </div>
 
       <div className="min-h-0 flex-1 overflow-y-auto px-3 pb-3">

@@ -1,5 +1,5 @@
 // The dashboard's toast at the top right, bouncing, with its button that hides it at once.
-import { MessageBanner, type MessageLook } from "../../components/MessageBanner";
+import { MessageBanner, WARN_LOOK, type MessageLook } from "../../components/MessageBanner";
 import type { Toast, ToastType } from "./toast";
 
 interface Props {
@@ -13,11 +13,7 @@ const LOOKS: Record<ToastType, MessageLook> = {
     frame: "border-steampunk-aether text-steampunk-parchment",
     iconColor: "text-steampunk-aether",
   },
-  warn: {
-    icon: "circle-alert",
-    frame: "border-steampunk-amber text-steampunk-gold",
-    iconColor: "text-steampunk-amber",
-  },
+  warn: WARN_LOOK,
   info: {
     icon: "circle-alert",
     frame: "border-steampunk-brass text-steampunk-parchment",

@@ -19,6 +19,9 @@ interface Props extends CheatHandlers {
 const plateButton =
   "flex items-center gap-2 rounded-md border bg-steampunk-darkest px-3 py-1.5 font-display text-sm font-bold transition-colors";
 
+/** The version after a "v", unless the record's version already begins with one. */
+const versionText = (version: string) => (/^v/i.test(version) ? version : `v${version}`);
+
 export function TrainerPanel({ trainer, process, onReset, onDelete, onForge, ...handlers }: Props) {
   const cheats = cheatsOf(trainer);
   return (
@@ -30,7 +33,7 @@ export function TrainerPanel({ trainer, process, onReset, onDelete, onForge, ...
         </div>
         <div className="relative">
           <span className="inline-flex flex-wrap items-center gap-2 rounded border border-steampunk-brassDark bg-steampunk-darkest/80 px-2 py-0.5 font-mono text-[11px] font-semibold tracking-wider uppercase">
-            <span className="text-steampunk-brassLight">v{trainer.version}</span>
+            <span className="text-steampunk-brassLight">{versionText(trainer.version)}</span>
             <span className="text-steampunk-textMuted">
               {trainer.author} • {cheats.length} Controls
             </span>

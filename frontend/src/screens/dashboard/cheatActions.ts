@@ -33,6 +33,25 @@ async function answersTrue(send: () => Promise<unknown>): Promise<boolean> {
   }
 }
 
+/** The target process, as the messages name it. */
+export interface Target {
+  pid: number;
+  name: string;
+}
+
+/**
+ * Whether the address lies in the process's memory: one read of 4 bytes answers a value. The
+ * freezer takes any address and the core answers a write with no more than false, so only a read
+ * tells a value that is really held from one that is not.
+ */
+async function isReadable(pid: number, address: number): Promise<boolean> {
+  try {
+    return (await CommandApi.readMemory(pid, address, 4)) !== null;
+  } catch {
+    return false;
+  }
+}
+
 /** The address a switch freezes at: its `pointer_base` when that reads as a number greater than 0. */
 function freezeAddress(cheat: CheatItem): number | null {
   const address = nonEmpty(cheat.pointer_base) ? switchAddress(cheat.pointer_base) : null;
@@ -69,16 +88,26 @@ export interface SwitchOnOutcome {
 /**
  * Applies the cheat's byte patch (unless a patch of it is still kept for this process; one kept for
  * another process is undone there first), keeping the answered
- * PatchRecord with the pid, then freezes its value at a `pointer_base` greater than 0. Never
- * rejects: when the cheat had something to apply and every part failed it answers inactive with
- * the first failure's text; a cheat with nothing to apply answers active.
+ * PatchRecord with the pid, then freezes its value at a `pointer_base` greater than 0. A freeze
+ * address that the process cannot read applies nothing: whatever is frozen under the cheat's id
+ * is released and the outcome is inactive, naming the address. Never rejects: when the cheat had
+ * something to apply and every part failed it answers inactive with the first failure's text; a
+ * cheat with nothing to apply answers active.
  */
 export async function switchCheatOn(
   trainerId: string,
   cheat: CheatItem,
-  pid: number,
+  target: Target,
   patches: PatchStore = DashboardPatches,
 ): Promise<SwitchOnOutcome> {
+  const { pid } = target;
+  const address = freezeAddress(cheat);
+  if (address !== null && !(await isReadable(pid, address))) {
+    await answersTrue(() => CommandApi.unfreezeValue(cheat.id));
+    const reason = toastTexts.notInMemory(address, target.name);
+    return { active: false, toast: warn(toastTexts.notActivated(cheat.name, reason)) };
+  }
+
   let attempted = false;
   let tookEffect = false;
   let failure: string | undefined;
@@ -106,7 +135,6 @@ export async function switchCheatOn(
     }
   }
 
-  const address = freezeAddress(cheat);
   if (address !== null) {
     attempted = true;
     try {
@@ -147,17 +175,24 @@ export async function switchCheatOff(
 
 /**
  * Writes a counter's new value once at its `pointer_base`, read as hexadecimal. Answers null, and
- * sends nothing, without a target process or a readable `pointer_base`; else the toast telling
- * whether the write took. Never rejects.
+ * sends nothing, without a target process or a readable `pointer_base`; writes nothing at an
+ * address that the process cannot read and says so; else the toast telling whether the write
+ * took. Never rejects.
  */
 export async function writeCounterValue(
   cheat: CheatItem,
-  pid: number | null,
+  target: Target | null,
   value: number,
 ): Promise<Toast | null> {
-  if (pid === null || !nonEmpty(cheat.pointer_base)) return null;
+  if (target === null || !nonEmpty(cheat.pointer_base)) return null;
   const address = counterAddress(cheat.pointer_base);
   if (address === null) return null;
+  const { pid } = target;
+  if (!(await isReadable(pid, address))) {
+    return warn(
+      toastTexts.notWrittenBecause(value, cheat.name, toastTexts.notInMemory(address, target.name)),
+    );
+  }
   const written = await answersTrue(() => CommandApi.writeMemoryInt32(pid, address, value));
   return written
     ? success(toastTexts.injected(value, cheat.name))

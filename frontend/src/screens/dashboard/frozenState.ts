@@ -1,17 +1,33 @@
 // A trainer's switches as the core's freezer holds them, so a value still frozen shows its switch on.
-import type { TrainerManifest } from "../../types/records";
+import type { ProcessInfo, TrainerManifest } from "../../types/records";
 import { hasFreezeAddress } from "./cheatActions";
 import { cheatCardView, cheatsOf } from "./cheatView";
 
-/** The ids in the freezer's answer, or null when the answer is no list of frozen values. */
-export function frozenIds(answer: unknown): ReadonlySet<string> | null {
+/** What the freezer holds, split by whether the process it writes into is still listed. */
+export interface FreezerState {
+  /** Ids of the values held for a listed process. */
+  held: ReadonlySet<string>;
+  /** Ids of the values held for a process that is gone, which hold nothing any more. */
+  orphaned: readonly string[];
+}
+
+/**
+ * Reads the freezer's answer against the process list; null when the answer is no list of frozen
+ * values. With an empty list (none asked for yet) every value counts as held.
+ */
+export function readFreezer(answer: unknown, processes: readonly ProcessInfo[]): FreezerState | null {
   if (!Array.isArray(answer)) return null;
-  const ids = new Set<string>();
+  const listed = new Set(processes.map((process) => process.pid));
+  const held = new Set<string>();
+  const orphaned: string[] = [];
   for (const entry of answer as unknown[]) {
-    const id: unknown = typeof entry === "object" && entry !== null ? (entry as { id?: unknown }).id : null;
-    if (typeof id === "string") ids.add(id);
+    if (typeof entry !== "object" || entry === null) continue;
+    const { id, pid } = entry as { id?: unknown; pid?: unknown };
+    if (typeof id !== "string") continue;
+    if (processes.length > 0 && typeof pid === "number" && !listed.has(pid)) orphaned.push(id);
+    else held.add(id);
   }
-  return ids;
+  return { held, orphaned };
 }
 
 /**

@@ -27,8 +27,8 @@ describe("matchProcess", () => {
       ["steam.exe", "MyGAME.exe"],
       "MyGAME.exe",
     ],
-    ["an empty executable: the first process", { executable: "" }, ["steam.exe", "bg3.exe"], "steam.exe"],
-    ["an executable of just .exe: the first process", { executable: ".exe" }, ["steam.exe"], "steam.exe"],
+    ["an empty executable: no process", { executable: "" }, ["steam.exe", "bg3.exe"], null],
+    ["an executable of just .exe: no process", { executable: ".exe" }, ["steam.exe"], null],
     [
       "the title's first word of 4 letters",
       { title: "Dark Souls III" },

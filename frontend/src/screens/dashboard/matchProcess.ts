@@ -1,5 +1,5 @@
 // Which running process is a trainer's game: the dashboard's matching rule.
-import { executableStem } from "../../lib/autoAttach";
+import { nameHasStem } from "../../lib/autoAttach";
 import type { ProcessInfo, TrainerManifest } from "../../types/records";
 
 /** The title lower-cased and cut at its first blank. */
@@ -12,8 +12,7 @@ function titleFirstWord(title: unknown): string {
 }
 
 function nameMatches(trainer: TrainerManifest, name: string): boolean {
-  if (typeof trainer.executable === "string" && name.includes(executableStem(trainer.executable)))
-    return true;
+  if (nameHasStem(trainer, name)) return true;
   const firstWord = titleFirstWord(trainer.title);
   if (firstWord.length > 3 && name.includes(firstWord)) return true;
   // Ids as stored, matched against the names these games' processes are known to carry.
@@ -30,7 +29,7 @@ function nameMatches(trainer: TrainerManifest, name: string): boolean {
 
 /**
  * The first process of `processes`, in list order, whose lower-cased name contains the trainer's
- * executable stem, or its title's first word when that is longer than 3 characters, or one of the
+ * non-empty executable stem, or its title's first word when that is longer than 3 characters, or one of the
  * names its id's game is known by. Null for no trainer or when nothing matches.
  */
 export function matchProcess(

@@ -1,4 +1,5 @@
 // The dashboard's toasts: what one holds, and the texts its actions report with.
+import { upperHex } from "../../lib/address";
 
 /** "info" tells that nothing was done, without a fault to warn of. */
 export type ToastType = "success" | "warn" | "info";
@@ -29,4 +30,8 @@ export const toastTexts = {
     `"${cheat}" has no memory location yet, so nothing was changed in the game. Find its value with the Workshop or the Alchemist Wizard.`,
   injected: (value: number, cheat: string) => `Injected value ${value} into ${cheat}`,
   notWritten: (value: number, cheat: string) => `Could not write ${value} into ${cheat}.`,
+  notWrittenBecause: (value: number, cheat: string, reason: string) =>
+    `Could not write ${value} into ${cheat}: ${reason}`,
+  notInMemory: (address: number, process: string) =>
+    `its address 0x${upperHex(address)} is not in ${process}'s memory.`,
 };
