@@ -47,9 +47,13 @@ private:
         g_object_unref(context);
     }
 
+    // Always from a later turn of the loop, once WebKit has let go of the request's value. Made
+    // while that value was still held, the answer's value (in the same script context) set off
+    // that context's collector too early to free the request's text, a block the size of the
+    // request outside the C heap, and nothing made the context collect again afterwards.
     void post(std::string text, MatchList matches, bool is_error) {
         if (answered_.exchange(true)) return;
-        run_on_main([self = shared_from_this(), text = std::move(text), matches = std::move(matches), is_error]() mutable {
+        run_on_main_later([self = shared_from_this(), text = std::move(text), matches = std::move(matches), is_error]() mutable {
             self->deliver(text, std::move(matches), is_error);
         });
     }
