@@ -82,6 +82,27 @@ function currentMatchesOf(args: unknown): unknown {
 }
 
 /**
+ * The message of one command: its bytes, or its arguments, with the number to keep the answer's
+ * list under and, in place of `currentMatches`, the number of the kept list it names.
+ */
+function messageText(
+  name: string,
+  args: unknown,
+  bytes: Uint8Array | null,
+  keepAs: number | undefined,
+  keptId: number | undefined,
+): string {
+  try {
+    if (bytes) return JSON.stringify({ cmd: name, bytes: Array.from(bytes) });
+    if (keptId === undefined) return JSON.stringify({ cmd: name, args, keepMatchesAs: keepAs });
+    const rest = { ...(args as object), currentMatches: undefined };
+    return JSON.stringify({ cmd: name, args: rest, keepMatchesAs: keepAs, currentMatchesKept: keptId });
+  } catch (error) {
+    throw messageOf(error);
+  }
+}
+
+/**
  * Makes the bridge of one page load. The core keeps the match list of each scan answer under a
  * number this page gives (the core forgets every number when a page loads); a next scan whose
  * `currentMatches` is a list answered here, unchanged since, names that number instead of copying
@@ -100,47 +121,37 @@ export function createShellBridge(channel: Channel): ShellBridge {
     }
   }
 
+  // The number the core keeps `list` under, while the list holds what was answered; a list
+  // changed in place since is no longer the list the core keeps, and is forgotten.
+  function keptIdOf(list: unknown): number | undefined {
+    const kept = Array.isArray(list) ? keptLists.get(list) : undefined;
+    if (!kept) return undefined;
+    if (isUnchanged(list as unknown[], kept)) return kept.id;
+    keptLists.delete(list as object);
+    return undefined;
+  }
+
   async function invoke(cmd: string, args: unknown = {}, _options?: unknown): Promise<unknown> {
     const name = String(cmd);
     let bytes: Uint8Array | null;
     let keepAs: number | undefined;
-    let named: { list: unknown[]; id: number } | undefined;
+    let keptId: number | undefined;
     try {
       bytes = asBytes(args);
       if (!bytes) {
         keepAs = SCAN_COMMANDS.has(name) ? ++lastId : undefined;
-        const current = currentMatchesOf(args);
-        const kept = Array.isArray(current) ? keptLists.get(current) : undefined;
-        if (kept && Array.isArray(current)) {
-          // A list changed in place since it was answered is no longer the list the core keeps.
-          if (isUnchanged(current, kept)) named = { list: current, id: kept.id };
-          else keptLists.delete(current);
-        }
+        keptId = keptIdOf(currentMatchesOf(args));
       }
     } catch (error) {
       throw messageOf(error);
     }
-    const write = (naming: boolean): string => {
-      try {
-        if (bytes) return JSON.stringify({ cmd: name, bytes: Array.from(bytes) });
-        if (!naming || !named) return JSON.stringify({ cmd: name, args, keepMatchesAs: keepAs });
-        const rest = { ...(args as object), currentMatches: undefined };
-        return JSON.stringify({ cmd: name, args: rest, keepMatchesAs: keepAs, currentMatchesKept: named.id });
-      } catch (error) {
-        throw messageOf(error);
-      }
-    };
     let answer: unknown;
-    if (!named) {
-      answer = await post(write(false));
-    } else {
-      try {
-        answer = await post(write(true));
-      } catch (error) {
-        if (error !== KEPT_MATCHES_MISSING) throw error;
-        keptLists.delete(named.list);
-        answer = await post(write(false));
-      }
+    try {
+      answer = await post(messageText(name, args, bytes, keepAs, keptId));
+    } catch (error) {
+      if (keptId === undefined || error !== KEPT_MATCHES_MISSING) throw error;
+      keptLists.delete(currentMatchesOf(args) as object);
+      answer = await post(messageText(name, args, bytes, keepAs, undefined));
     }
     const value: unknown = JSON.parse(answer as string);
     const list = keepAs === undefined ? null : listOf(value);
