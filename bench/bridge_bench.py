@@ -16,10 +16,14 @@ Int32 1, so a scan for 1 answers 10,000 matches), and prints, best and median of
   answer parsed to the candidate table and count written;
 - the web view's channel alone: a text of the next scan's size sent to the core and refused unread;
 - with --big-mib N (0 to skip), the first Int32 scan of an N MiB stand-in through the page as a
-  share of the read limit of the same process.
+  share of the read limit of the same process;
+- with --large-next N (0 to skip), the program's resident memory before and after one next scan
+  of N candidates sent from the page (a request of about 80 bytes a candidate), at the answer and
+  once it has settled.
 
     cmake --preset release && cmake --build --preset release
     python3 bench/bridge_bench.py [--build build/release] [--runs 7] [--mib 64] [--big-mib 1024]
+                                  [--large-next 10000000]
 """
 
 import argparse
@@ -28,6 +32,7 @@ import os
 import statistics
 import subprocess
 import sys
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(HERE)
@@ -115,6 +120,64 @@ done(true);
 """
 
 
+# Runs inside the page: one next scan of `count` Int32 candidates, 4 bytes apart from `base`.
+LARGE_NEXT = """
+const [base, count, pid, done] = arguments;
+(async () => {
+  const currentMatches = new Array(count);
+  for (let i = 0; i < count; i++)
+    currentMatches[i] = { address: base + 4 * i, prev_value: 0, current_value: 0, data_type: "Int32" };
+  const answer = await window.__PISTONVEIL__.invoke("next_scan_cmd",
+    { pid, currentMatches, conditionType: "unchanged", val1: null, val2: null });
+  done({ matchCount: answer.match_count });
+})().catch((error) => done({ error: String(error) }));
+"""
+
+
+def program_pid(program, home):
+    """The pid of the program the harness started in `home`."""
+    real = os.path.realpath(program)
+    for entry in os.listdir("/proc"):
+        try:
+            if not entry.isdigit() or os.path.realpath(f"/proc/{entry}/exe") != real:
+                continue
+            with open(f"/proc/{entry}/environ", "rb") as environ:
+                if f"HOME={home}".encode() in environ.read().split(b"\0"):
+                    return int(entry)
+        except OSError:
+            continue
+    raise SystemExit("bridge_bench: the program's process was not found")
+
+
+def resident_mib(pid):
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) / 1024
+    raise SystemExit("bridge_bench: no resident size in /proc")
+
+
+def large_next_scan(program, target, game_name, count):
+    """The program's resident MiB before a next scan of `count` candidates, at its answer, and
+    the least of the 20 seconds after it (memory given back later counts as given back)."""
+    mib = max(64, (4 * count >> 20) + 1)
+    with StandInGame(game_name, target, args=["--resident-mb", str(mib)]) as game, Harness(program) as app:
+        app.wait_for_page()
+        app.session.command("POST", "/timeouts", {"script": 1800 * 1000})
+        pid = program_pid(program, app.home)
+        before = resident_mib(pid)
+        base = game.layout["regions"]["resident"]["base"]
+        answer = app.session.execute_async(LARGE_NEXT, base, count, game.pid, timeout=1800)
+        if "error" in answer:
+            raise SystemExit(f"bridge_bench: the large next scan failed in the page: {answer['error']}")
+        at_answer = resident_mib(pid)
+        settled = at_answer
+        for _ in range(20):
+            time.sleep(1)
+            settled = min(settled, resident_mib(pid))
+    return before, at_answer, settled
+
+
 def timing(values):
     ordered = sorted(values)
     return ordered[0], statistics.median(ordered)
@@ -184,6 +247,7 @@ def main():
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--mib", type=int, default=64)
     parser.add_argument("--big-mib", type=int, default=1024)
+    parser.add_argument("--large-next", type=int, default=10_000_000)
     options = parser.parse_args()
     options.build = os.path.abspath(options.build)
     program = os.path.join(options.build, "src", "shell", "pistonveil")
@@ -263,6 +327,13 @@ def main():
         limit_best, _ = show("read limit (1 MiB per process_vm_readv, no compare)", core["read_limit"])
         print(f"  through the page at {100 * limit_best / page_best:.0f} % of the read limit (goal >= 50 %), "
               f"the core alone at {100 * limit_best / core_best:.0f} %")
+
+
+    if options.large_next > 0:
+        before, at_answer, settled = large_next_scan(program, target, game_name, options.large_next)
+        print(f"the program's resident memory around a next scan of {options.large_next:,} candidates")
+        print(f"  before {before:8.0f} MiB   at the answer {at_answer:8.0f} MiB   settled {settled:8.0f} MiB "
+              f"(+{settled - before:.0f} MiB kept)")
 
 
 if __name__ == "__main__":

@@ -49,26 +49,31 @@ double ms_of(const std::function<void()>& work) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// Keeps the answer's text, as the web view's reply would take it.
+// Keeps the answer's text, as the web view's reply would take it, and a scan's match list.
 class KeptReply final : public pv::shell::InvokeReply {
 public:
     void resolve(std::string json) override { text = std::move(json); }
+    void resolve_matches(std::string json, pv::shell::MatchList list) override {
+        text = std::move(json);
+        matches = std::move(list);
+    }
     void reject(std::string message) override { fail("the command failed: " + message); }
     std::string text;
+    pv::shell::MatchList matches;
 };
 
 // The whole command: the request's text as the page sends it, through to the answer's text; a
 // match list it names is taken from `kept`.
-std::string run_command(const std::string& request, pv::shell::KeptMatchLists& kept) {
+std::shared_ptr<KeptReply> run_command(const std::string& request, pv::shell::KeptMatchLists& kept) {
     auto message = pv::shell::parse_invoke_message(request);
     if (!message) fail("unreadable request: " + message.error());
     if (!pv::shell::attach_kept_matches(*message, kept)) fail("the request names a list that is not kept");
     auto reply = std::make_shared<KeptReply>();
     pv::shell::handle_invoke(pv::lib::dispatch_command, std::move(*message), reply);
-    return std::move(reply->text);
+    return reply;
 }
 
-std::string run_command(const std::string& request) {
+std::shared_ptr<KeptReply> run_command(const std::string& request) {
     pv::shell::KeptMatchLists none;
     return run_command(request, none);
 }
@@ -142,7 +147,7 @@ int main(int argc, char** argv) {
     const std::string next_request = matches_request(pid, many.matches);
     // What the page sends for a next scan of the very list it was answered: the list's number.
     pv::shell::KeptMatchLists kept;
-    kept.keep(1, run_command(many_request));
+    kept.keep(kept.claim(1), run_command(many_request)->matches);
     const std::string named_request = R"({"cmd":"next_scan_cmd","args":{"pid":)" + std::to_string(pid) +
                                       R"(,"conditionType":"unchanged","val1":null,"val2":null},)"
                                       R"("keepMatchesAs":2,"currentMatchesKept":1})";
@@ -177,7 +182,7 @@ int main(int argc, char** argv) {
     });
     add("list_frozen.command", [&] { (void)run_command(frozen_request); });
     if (read_limit) add_timed("read_limit", [&] { return read_limit_ms(pid); });
-    out["sizes"] = {{"first_scan_10000.answer", run_command(many_request).size()},
+    out["sizes"] = {{"first_scan_10000.answer", run_command(many_request)->text.size()},
                     {"next_scan_10000.request", next_request.size()}};
     std::printf("%s\n", out.dump().c_str());
     return 0;

@@ -66,8 +66,10 @@ Result<std::optional<double>> ArgReader::optional_f64(std::string_view key) cons
 }
 
 Result<std::vector<records::MemoryMatch>> ArgReader::memory_matches(std::string_view key) const {
-    // The plain form the front end sends is read straight from its text; anything else, and every
-    // error, goes through the parsed value.
+    // A kept list named by the request is taken as the scan produced it; the plain form the front
+    // end sends is read straight from its text; anything else, and every error, goes through the
+    // parsed value.
+    if (const auto* kept = args_.find_matches(key)) return *kept;
     if (const auto text = args_.find_text(key))
         if (auto matches = records::read_plain_memory_matches(*text)) return std::move(*matches);
     return decode<std::vector<records::MemoryMatch>>(key, records::deserialize_memory_matches_from_value);

@@ -24,8 +24,15 @@ using records::DataType;
 using shell::InvokeBody;
 using shell::InvokeReply;
 
-// A synchronous command's answer: the reply's JSON text, or the error text.
-using Answer = Result<std::string>;
+// A synchronous command's answer: the reply's JSON text or the error text, and beside a scan's
+// text the match list it was written from.
+struct Answer {
+    Answer(Error error) : text(std::move(error)) {}
+    Answer(std::string json, shell::MatchList list = nullptr) : text(std::move(json)), matches(std::move(list)) {}
+
+    Result<std::string> text;
+    shell::MatchList matches;
+};
 
 // One argument: its key and the decoder of its kind.
 template <typename T>
@@ -110,6 +117,16 @@ std::vector<std::uint8_t> little_endian_bytes(T value) {
     return bytes;
 }
 
+Answer scan_answer(records::ScanResult result) {
+    std::string json = records::scan_result_to_json(result);
+    return {std::move(json), std::make_shared<const std::vector<records::MemoryMatch>>(std::move(result.matches))};
+}
+
+Answer matches_answer(std::vector<records::MemoryMatch> matches) {
+    std::string json = records::memory_matches_to_json(matches);
+    return {std::move(json), std::make_shared<const std::vector<records::MemoryMatch>>(std::move(matches))};
+}
+
 using Sync = Answer (*)(const Services&, const ArgReader&);
 
 Answer list_processes_cmd(const Services& s, const ArgReader&) {
@@ -151,7 +168,7 @@ Answer first_scan_cmd(const Services& s, const ArgReader& in) {
         [&](std::uint32_t p, double target, std::string type) -> Answer {
             auto result = memory::first_scan(*s.access, p, target, data_type_from_text(type));
             if (!result) return Error{result.error()};
-            return records::scan_result_to_json(*result);
+            return scan_answer(std::move(*result));
         },
         pid, target_value, data_type);
 }
@@ -161,7 +178,7 @@ Answer next_scan_cmd(const Services& s, const ArgReader& in) {
         in,
         [&](std::uint32_t p, std::vector<records::MemoryMatch> matches, std::string condition, std::optional<double> v1,
             std::optional<double> v2) {
-            return records::scan_result_to_json(memory::next_scan(*s.access, p, matches, condition, v1, v2));
+            return scan_answer(memory::next_scan(*s.access, p, matches, condition, v1, v2));
         },
         pid, current_matches, condition_type, val1, val2);
 }
@@ -172,7 +189,7 @@ Answer wizard_first_scan_cmd(const Services& s, const ArgReader& in) {
         [&](std::uint32_t p, double target) -> Answer {
             auto matches = memory::wizard_first_scan(*s.access, p, target);
             if (!matches) return Error{matches.error()};
-            return records::memory_matches_to_json(*matches);
+            return matches_answer(std::move(*matches));
         },
         pid, target_value);
 }
@@ -182,7 +199,7 @@ Answer wizard_next_scan_cmd(const Services& s, const ArgReader& in) {
         in,
         [&](std::uint32_t p, std::vector<records::MemoryMatch> matches, std::string condition,
             std::optional<double> exact) {
-            return records::memory_matches_to_json(memory::wizard_next_scan(*s.access, p, matches, condition, exact));
+            return matches_answer(memory::wizard_next_scan(*s.access, p, matches, condition, exact));
         },
         pid, current_matches, condition_type, exact_val);
 }
@@ -371,7 +388,8 @@ bool dispatch_command_with(const Services& services, std::string_view name, Invo
     if (row == table.end()) return false;
     if (row->sync != nullptr) {
         try {
-            reply->send(row->sync(services, ArgReader(row->name, body)));
+            Answer answer = row->sync(services, ArgReader(row->name, body));
+            reply->send(std::move(answer.text), std::move(answer.matches));
         } catch (...) {
             reply->reject(failure_text(row->name));
         }

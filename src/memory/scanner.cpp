@@ -33,8 +33,8 @@ constexpr std::size_t result_cap = 10'000;
 constexpr std::size_t window_size = 16 * read_piece_size;
 
 // How far ahead of the oldest unfinished window the workers may run: finished windows wait
-// for it to be joined in order, holding the matches they keep. Workers always may run a few
-// windows ahead, and further while the waiting windows keep few matches (which is the rule
+// for it to be joined in order, holding their capped matches. Workers always may run a few
+// windows ahead, and further while the waiting windows hold few matches (which is the rule
 // once the first 10,000 are joined, or where matches are sparse).
 constexpr std::size_t windows_ahead_always = 16;
 constexpr std::size_t max_windows_ahead = 1024;
@@ -64,14 +64,14 @@ struct WindowResult {
     std::size_t length = 0; // bytes the window covers
     std::size_t done = 0;   // bytes read: the region's read stops here when below length
     std::uint64_t hits = 0; // every hit wholly inside the bytes read
-    std::vector<MemoryMatch> kept;
+    std::vector<MemoryMatch> capped; // the first hits, as many as the cap leaves room for
     // The first and last (width - 1) bytes, for the values that straddle two windows.
     std::array<std::uint8_t, 8> head{};
     std::array<std::uint8_t, 8> tail{};
 };
 
 // A first scan over the writable regions: workers take windows in address order, and the
-// finished windows are joined in that order as the oldest ones complete, so the kept matches
+// finished windows are joined in that order as the oldest ones complete, so the capped matches
 // are the first in address order however the work was split.
 class FirstScan {
 public:
@@ -92,7 +92,7 @@ public:
         for (std::size_t i = 0; i < regions_.size(); ++i) region_stop_[i] = no_stop;
         // Everything the join needs is obtained here, so that joining never allocates and a
         // worker that runs out of memory cannot leave the others waiting for its window.
-        kept_.reserve(result_cap);
+        capped_.reserve(result_cap);
         finished_.resize(max_windows_ahead);
     }
 
@@ -106,7 +106,7 @@ public:
             });
         }
         ScanResult result;
-        result.matches = std::move(kept_);
+        result.matches = std::move(capped_);
         result.match_count = hits_;
         return result;
     }
@@ -141,7 +141,7 @@ private:
                 Finished& slot = finished_[index % max_windows_ahead];
                 slot.window = std::move(result);
                 slot.ready = true;
-                waiting_matches_ += slot.window.kept.size();
+                waiting_matches_ += slot.window.capped.size();
                 join_ready();
             }
             joined_.notify_all();
@@ -190,8 +190,8 @@ private:
         // A window after one whose read stopped short lies past the end of the region's read.
         if (region_stop_[region].load(std::memory_order_relaxed) < in_region) return result;
 
-        const std::size_t kept = kept_count_.load(std::memory_order_relaxed);
-        const std::size_t keep = kept < result_cap ? result_cap - kept : 0;
+        const std::size_t capped = capped_count_.load(std::memory_order_relaxed);
+        const std::size_t keep = capped < result_cap ? result_cap - capped : 0;
         Untouched untouched{};
         const std::size_t pages = (result.length + untouched_page_size - 1) / untouched_page_size;
         result.done = regions_[region].demand_zero
@@ -203,7 +203,7 @@ private:
         if (std::find(untouched.begin(), last, 1) != last)
             scan_sparse_window(address, buffer, keep, {untouched.data(), pages}, result);
         else
-            result.hits = scan::scan_window({buffer, result.done}, address, target_, keep, result.kept);
+            result.hits = scan::scan_window({buffer, result.done}, address, target_, keep, result.capped);
 
         const std::size_t edge = width_ - 1;
         std::copy_n(buffer, std::min(edge, result.done), result.head.begin());
@@ -254,7 +254,7 @@ private:
                 const std::size_t first = run.begin == 0 ? 0 : round_up(run.begin - width_ + 1, step_);
                 const std::size_t end = std::min(length, run.end + width_ - 1);
                 result.hits +=
-                    scan::scan_window({buffer + first, end - first}, address + first, target_, keep, result.kept);
+                    scan::scan_window({buffer + first, end - first}, address + first, target_, keep, result.capped);
                 continue;
             }
             // Positions from the run's start to the first one that a touched run after it scans
@@ -265,8 +265,8 @@ private:
             if (!zero_matches_ || stop <= run.begin) continue;
             const std::size_t count = (stop - run.begin + step_ - 1) / step_;
             result.hits += count;
-            for (std::size_t i = 0; i < count && result.kept.size() < keep; ++i)
-                result.kept.push_back({address + run.begin + i * step_, zero_value_, zero_value_, target_.type});
+            for (std::size_t i = 0; i < count && result.capped.size() < keep; ++i)
+                result.capped.push_back({address + run.begin + i * step_, zero_value_, zero_value_, target_.type});
         }
     }
 
@@ -278,12 +278,12 @@ private:
             Finished& slot = finished_[next_to_join_ % max_windows_ahead];
             if (!slot.ready) break;
             join(next_to_join_, slot.window);
-            waiting_matches_ -= slot.window.kept.size();
+            waiting_matches_ -= slot.window.capped.size();
             slot.ready = false;
             slot.window = WindowResult{};
             ++next_to_join_;
         }
-        kept_count_.store(kept_.size(), std::memory_order_relaxed);
+        capped_count_.store(capped_.size(), std::memory_order_relaxed);
     }
 
     void join(std::uint64_t index, const WindowResult& window) {
@@ -295,9 +295,9 @@ private:
         if (!first_in_region && previous_whole_ && window.done > 0) join_straddling(window);
 
         hits_ += window.hits;
-        const std::size_t room = result_cap - std::min(result_cap, kept_.size());
-        kept_.insert(kept_.end(), window.kept.begin(),
-                     window.kept.begin() + static_cast<std::ptrdiff_t>(std::min(room, window.kept.size())));
+        const std::size_t room = result_cap - std::min(result_cap, capped_.size());
+        capped_.insert(capped_.end(), window.capped.begin(),
+                       window.capped.begin() + static_cast<std::ptrdiff_t>(std::min(room, window.capped.size())));
 
         region_cut_ = window.done < window.length;
         previous_whole_ = !region_cut_;
@@ -320,9 +320,9 @@ private:
             const std::uint8_t* bytes = joined.data() + (p - start);
             if (!scan::matches_target(target_, bytes)) continue;
             ++hits_;
-            if (kept_.size() < result_cap) {
+            if (capped_.size() < result_cap) {
                 const double value = scan::decode_value(target_.type, bytes);
-                kept_.push_back({previous_address_ + p, value, value, target_.type});
+                capped_.push_back({previous_address_ + p, value, value, target_.type});
             }
         }
     }
@@ -342,7 +342,7 @@ private:
     std::unique_ptr<std::atomic<std::uint64_t>[]> region_stop_;
 
     std::atomic<std::uint64_t> next_window_{0};
-    std::atomic<std::size_t> kept_count_{0};
+    std::atomic<std::size_t> capped_count_{0};
 
     std::mutex mutex_;
     std::condition_variable joined_;
@@ -352,8 +352,8 @@ private:
     };
     std::vector<Finished> finished_; // a ring: window i waits in slot i % max_windows_ahead
     std::uint64_t next_to_join_ = 0;
-    std::size_t waiting_matches_ = 0; // matches kept by finished windows not yet joined
-    std::vector<MemoryMatch> kept_;
+    std::size_t waiting_matches_ = 0; // capped matches of finished windows not yet joined
+    std::vector<MemoryMatch> capped_;
     std::uint64_t hits_ = 0;
     bool region_cut_ = false;
     bool previous_whole_ = false;
@@ -470,7 +470,7 @@ void recheck_batch_of(const ProcessAccess& access, std::uint32_t pid, std::span<
     }
 }
 
-// The next scan shared by both variants: survivors in input order, the first 10,000 kept.
+// The next scan shared by both variants: survivors in input order, capped at the first 10,000.
 ScanResult filter_matches(const ProcessAccess& access, std::uint32_t pid, std::span<const MemoryMatch> current,
                           const ScanCondition& condition) {
     ScanResult result;

@@ -12,8 +12,8 @@ namespace pv::shell {
 // answer, about 0.8 MiB, is not).
 inline constexpr std::size_t large_message_bytes = std::size_t{4} << 20;
 
-// Keeps blocks below 16 MiB on the heap and up to 64 MiB of free heap unreturned. Call once at
-// start.
+// Keeps blocks below 16 MiB on the heap and up to 16 MiB of free heap unreturned, in the main
+// heap and in each thread's own. Call once at start.
 void keep_freed_message_memory();
 
 // Gives the heap's free pages back to the system when `message_bytes` is at least

@@ -63,53 +63,53 @@ std::optional<std::string_view> InvokeBody::find_text(std::string_view key) cons
     return found->text;
 }
 
-void InvokeBody::set_text(std::string_view key, std::shared_ptr<const std::string> owner, std::string_view text) {
-    if (is_members_) {
-        // The last of a repeated key counts, so the new member stands for the key from now on.
-        members_.push_back({key, text, std::nullopt});
-        owners_.push_back(std::move(owner));
-        return;
-    }
-    if (!value_.is_object()) value_ = nlohmann::json::object();
-    value_[std::string(key)] = nlohmann::json::parse(text);
+void InvokeBody::set_matches(std::string_view key, MatchList list) {
+    matches_key_ = key;
+    matches_ = std::move(list);
 }
 
-void InvokeReply::send(Result<std::string> answer) {
-    if (answer) resolve(std::move(answer).value());
-    else reject(answer.error());
+const std::vector<records::MemoryMatch>* InvokeBody::find_matches(std::string_view key) const {
+    return matches_ != nullptr && matches_key_ == key ? matches_.get() : nullptr;
 }
 
-void KeptMatchLists::keep(std::uint64_t id, std::string answer) {
-    if (answer.size() > max_answer_bytes) return;
-    auto owner = std::make_shared<const std::string>(std::move(answer));
-    std::string_view list;
-    const std::string_view text = *owner;
-    const std::size_t first = text.find_first_not_of(" \t\n\r");
-    if (first != std::string_view::npos && text[first] == '[') {
-        list = text;
-    } else if (auto members = records::plain_object_members(text)) {
-        for (const auto& [key, value] : *members)
-            if (key == "matches" && value.starts_with('[')) list = value;
-    }
-    if (list.empty()) return;
+void InvokeReply::resolve_matches(std::string json, MatchList) { resolve(std::move(json)); }
+
+void InvokeReply::send(Result<std::string> answer, MatchList matches) {
+    if (!answer) reject(answer.error());
+    else if (matches != nullptr) resolve_matches(std::move(answer).value(), std::move(matches));
+    else resolve(std::move(answer).value());
+}
+
+KeptMatchLists::Place KeptMatchLists::claim(std::uint64_t id) {
     std::erase_if(lists_, [&](const auto& kept) { return kept.first == id; });
-    if (lists_.size() == capacity) lists_.pop_front();
-    lists_.emplace_back(id, List{std::move(owner), list});
+    return {load_, id};
 }
 
-std::optional<KeptMatchLists::List> KeptMatchLists::find(std::uint64_t id) {
+void KeptMatchLists::keep(Place place, MatchList list) {
+    if (place.load != load_ || list == nullptr) return;
+    std::erase_if(lists_, [&](const auto& kept) { return kept.first == place.id; });
+    if (lists_.size() == capacity) lists_.pop_front();
+    lists_.emplace_back(place.id, std::move(list));
+}
+
+MatchList KeptMatchLists::find(std::uint64_t id) {
     const auto it = std::find_if(lists_.begin(), lists_.end(), [&](const auto& kept) { return kept.first == id; });
-    if (it == lists_.end()) return std::nullopt;
+    if (it == lists_.end()) return nullptr;
     // A list named again is likely named once more (a scan repeated on the same candidates).
     std::rotate(it, it + 1, lists_.end());
     return lists_.back().second;
 }
 
+void KeptMatchLists::begin_load() {
+    lists_.clear();
+    ++load_;
+}
+
 bool attach_kept_matches(InvokeMessage& message, KeptMatchLists& kept) {
     if (!message.current_matches_kept) return true;
     auto list = kept.find(*message.current_matches_kept);
-    if (!list || message.body.is_bytes()) return false;
-    message.body.set_text("currentMatches", std::move(list->owner), list->text);
+    if (list == nullptr || message.body.is_bytes()) return false;
+    message.body.set_matches("currentMatches", std::move(list));
     return true;
 }
 

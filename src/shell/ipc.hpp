@@ -2,6 +2,7 @@
 // its tests can use them without a window.
 #pragma once
 
+#include "records/records.hpp"
 #include "records/result.hpp"
 
 #include <nlohmann/json.hpp>
@@ -22,7 +23,7 @@ namespace pv::shell {
 inline constexpr std::string_view command_not_found_format = "Command {} not found";
 inline constexpr std::string_view foreign_origin_format = "Command {} is only answered for the application's own pages";
 // The refusal of a request that names a kept match list the core no longer holds; the page's
-// bridge then sends the list itself.
+// bridge (frontend/src/bridge/shellBridge.ts, by the same text) then sends the list itself.
 inline constexpr std::string_view kept_matches_missing = "kept match list not found";
 
 // The origin whose pages may call the program's commands, and whose files the shell serves.
@@ -30,6 +31,9 @@ inline constexpr std::string_view own_origin = "pistonveil://localhost";
 
 // True for an address on the program's own origin: "pistonveil://localhost/" and a path.
 bool is_own_origin(std::string_view uri);
+
+// A scan's match list as the command produced it, shared by its answer and the kept match lists.
+using MatchList = std::shared_ptr<const std::vector<records::MemoryMatch>>;
 
 // What a request carries: a parsed JSON value (an object in every well-formed request), the
 // members of an object still as their JSON texts (each parsed when first looked up), or a raw
@@ -52,9 +56,10 @@ public:
     // The JSON text of the value under `key` while the body holds it unparsed; none otherwise.
     std::optional<std::string_view> find_text(std::string_view key) const;
 
-    // Sets the value under `key` (a literal, or text that outlives the body) to the valid JSON
-    // value `text`, which `owner` holds; replaces any value the key had. Not for a bytes payload.
-    void set_text(std::string_view key, std::shared_ptr<const std::string> owner, std::string_view text);
+    // A match list put under `key` (a literal) as it is, in place of any value the key has.
+    void set_matches(std::string_view key, MatchList list);
+    // The match list put under `key`; none when there is none.
+    const std::vector<records::MemoryMatch>* find_matches(std::string_view key) const;
 
 private:
     struct Member {
@@ -66,11 +71,12 @@ private:
 
     nlohmann::json value_;
     std::shared_ptr<const std::string> text_;
-    std::vector<std::shared_ptr<const std::string>> owners_;
     std::vector<Member> members_;
     bool is_members_ = false;
     std::vector<std::uint8_t> bytes_;
     bool is_bytes_ = false;
+    std::string_view matches_key_;
+    MatchList matches_;
 };
 
 // The one answer of one request. Both methods may be called from any thread; the first call wins
@@ -81,9 +87,12 @@ public:
     // `json` is the answer's JSON text.
     virtual void resolve(std::string json) = 0;
     virtual void reject(std::string message) = 0;
+    // Resolves a scan's answer, whose match list is `matches`; a reply that keeps no match lists
+    // only resolves.
+    virtual void resolve_matches(std::string json, MatchList matches);
 
-    // Resolves with the value or rejects with the error text.
-    void send(Result<std::string> answer);
+    // Resolves with the value (a scan's with its match list) or rejects with the error text.
+    void send(Result<std::string> answer, MatchList matches = nullptr);
 };
 
 // Handles one request: answers through `reply` (now or later) and returns true, or returns false
@@ -101,32 +110,34 @@ struct InvokeMessage {
     std::optional<std::uint64_t> current_matches_kept;
 };
 
-// The match lists of the last few scan answers, as the page received them, so that a next scan
-// can name the list it narrows instead of sending it back. Holds at most `capacity` lists, each as
-// the answer's own text; the one kept or named longest ago goes first. Not for use from two
+// The match lists of the last few scan answers of the page now loaded, as the scans produced
+// them, so that a next scan can name the list it narrows instead of sending it back. Holds at
+// most `capacity` lists; the one kept or named longest ago goes first. Not for use from two
 // threads at once.
 class KeptMatchLists {
 public:
     static constexpr std::size_t capacity = 4;
-    // A scan answers at most 30,000 matches (a wizard's first scan), about 3 MiB; a larger answer
-    // is not kept.
-    static constexpr std::size_t max_answer_bytes = std::size_t{16} << 20;
 
-    struct List {
-        std::shared_ptr<const std::string> owner;
-        std::string_view text;  // a JSON array inside *owner
+    // Where a request's answer is to be kept: the page load it came from and the page's number.
+    struct Place {
+        std::uint64_t load;
+        std::uint64_t id;
     };
 
-    // Keeps under `id` the match list of `answer`: the answer itself when it is a list, else its
-    // "matches" member. Keeps nothing when there is none in the plain form the core writes, or
-    // when the answer is longer than max_answer_bytes.
-    void keep(std::uint64_t id, std::string answer);
+    // Forgets the list kept under `id`, at once, and answers the place for the request that
+    // asked for its answer to be kept under `id`.
+    Place claim(std::uint64_t id);
+    // Keeps `list` at `place`; nothing when the page has loaded again since the place was claimed.
+    void keep(Place place, MatchList list);
     // The list kept under `id`, which now counts as the newest; none when it was never kept or
     // has been dropped.
-    std::optional<List> find(std::uint64_t id);
+    MatchList find(std::uint64_t id);
+    // A page load begins: its numbers name none of the lists kept for earlier pages.
+    void begin_load();
 
 private:
-    std::deque<std::pair<std::uint64_t, List>> lists_;
+    std::uint64_t load_ = 0;
+    std::deque<std::pair<std::uint64_t, MatchList>> lists_;
 };
 
 // Puts the list kept under the message's "currentMatchesKept" into its arguments as

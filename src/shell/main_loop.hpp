@@ -11,4 +11,8 @@ namespace pv::shell {
 // even when the loop happens to be idle. May be called from any thread.
 void run_on_main(std::function<void()> work);
 
+// Runs `work` on that thread from the loop's next iteration, also when the caller is that thread.
+// May be called from any thread.
+void run_on_main_later(std::function<void()> work);
+
 } // namespace pv::shell

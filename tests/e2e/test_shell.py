@@ -134,8 +134,13 @@ class RunningProgram(unittest.TestCase):
     def test_answers_no_command_for_a_page_of_another_origin(self):
         self.app.session.command("POST", "/url", {"url": "about:blank"})
         wait_until(lambda: self.app.session.url() == "about:blank", 10, "the blank page")
-        self.assertEqual(self.app.invoke("list_frozen_cmd"),
-                         {"error": "Command list_frozen_cmd is only answered for the application's own pages"})
+        # Such a page gets no bridge object, but it can reach the channel beneath it.
+        self.assertTrue(self.app.session.execute("return window.__PISTONVEIL__ === undefined"))
+        answer = self.app.session.execute_async(
+            "const done = arguments[0];"
+            "window.webkit.messageHandlers.pistonveil.postMessage(JSON.stringify({cmd: 'list_frozen_cmd', args: {}}))"
+            "  .then((ok) => done({ok}), (error) => done({error: error instanceof Error ? error.message : error}));")
+        self.assertEqual(answer, {"error": "Command list_frozen_cmd is only answered for the application's own pages"})
 
     def test_closing_the_window_ends_the_program_with_status_0(self):
         self.app.close_window()

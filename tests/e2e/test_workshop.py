@@ -109,6 +109,41 @@ class WorkshopAndWizard(unittest.TestCase):
         self.maxDiff = None
         self.assertEqual(answers, [expected] * 3)
 
+    def scan_in_page(self, script, *args):
+        """Runs `script` in the page with `invoke` and `pid` defined; answers what it gives `done`."""
+        answer = self.session.execute_async(
+            "const [pid, args, done] = arguments;"
+            "const invoke = window.__PISTONVEIL__.invoke;"
+            "(async () => {" + script + "})().catch((error) => done({error: String(error)}));",
+            self.game.pid, list(args))
+        self.assertNotIn("error", answer if isinstance(answer, dict) else {}, answer)
+        return answer
+
+    def test_a_next_scan_narrows_the_list_the_page_holds(self):
+        first_scan = "invoke('first_scan_cmd', {pid, targetValue: args[0], dataType: 'Double'})"
+        next_scan = ("const next = (currentMatches, conditionType) => invoke('next_scan_cmd',"
+                     "  {pid, currentMatches, conditionType, val1: null, val2: null});")
+        self.game.command("set double 5")
+        with self.subTest("a list the page changed in place since the core answered it"):
+            held, answer = self.scan_in_page(
+                next_scan + "const list = (await " + first_scan + ").matches;"
+                "for (const match of list) match.prev_value = 4;"
+                "const answer = await next(list, 'increased');"
+                "done([list.map((m) => m.address), answer.matches.map((m) => m.address)]);", 5.0)
+            self.assertIn(self.game.slots["double"], held)
+            self.assertEqual(answer, held)
+
+        with self.subTest("the first list of a page loaded again, of a value the plain reader leaves"):
+            self.scan_in_page("await " + first_scan + "; done(true);", 5.0)
+            self.session.command("POST", "/refresh", {})
+            self.app.wait_for_page()
+            self.game.command("set double 1e305")
+            held, answer = self.scan_in_page(
+                next_scan + "const list = (await " + first_scan + ").matches;"
+                "const answer = await next(list, 'unchanged');"
+                "done([list.map((m) => m.address), answer.matches.map((m) => m.address)]);", 1e305)
+            self.assertIn(self.game.slots["double"], held)
+            self.assertEqual(answer, held)
 
     def test_scans_imports_and_forges_against_a_running_game(self):
         address = self.game.slots["int32"]

@@ -3,6 +3,7 @@
 #include "import/ce_table.hpp"
 #include "memory/fake_process.hpp"
 #include "memory/freezer.hpp"
+#include "records/json_write.hpp"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,13 @@ constexpr std::uint64_t base = 0x10000;
 class RecordingReply final : public shell::InvokeReply {
 public:
     void resolve(std::string json) override { answer("ok: " + json); }
+    void resolve_matches(std::string json, shell::MatchList list) override {
+        {
+            std::lock_guard lock(mutex_);
+            matches_ = std::move(list);
+        }
+        answer("ok: " + json);
+    }
     void reject(std::string message) override { answer("error: " + message); }
 
     bool answered() const {
@@ -43,6 +51,11 @@ public:
         std::lock_guard lock(mutex_);
         return count_;
     }
+    // The match list a scan's answer was resolved with; none for any other answer.
+    shell::MatchList matches() const {
+        std::lock_guard lock(mutex_);
+        return matches_;
+    }
 
 private:
     void answer(std::string text) {
@@ -56,6 +69,7 @@ private:
     mutable std::mutex mutex_;
     int count_ = 0;
     std::thread::id thread_;
+    shell::MatchList matches_;
     std::promise<std::string> promise_;
     std::future<std::string> future_ = promise_.get_future();
 };
@@ -78,11 +92,21 @@ protected:
     }
 
     std::string send_body(std::string_view name, shell::InvokeBody body) {
+        return send_for_matches(name, std::move(body)).answer;
+    }
+
+    // A request's answer and the match list it was resolved with (none but for a scan).
+    struct Answered {
+        std::string answer;
+        shell::MatchList matches;
+    };
+
+    Answered send_for_matches(std::string_view name, shell::InvokeBody body) {
         auto reply = std::make_shared<RecordingReply>();
-        if (!dispatch_command_with(services_, name, std::move(body), reply)) return "not handled";
+        if (!dispatch_command_with(services_, name, std::move(body), reply)) return {"not handled", nullptr};
         std::string answer = reply->wait();
         EXPECT_EQ(reply->count(), 1) << name;
-        return answer;
+        return {std::move(answer), reply->matches()};
     }
 
     // The process-wide freezer writes through the fake: nothing of it may stay frozen after it.
@@ -230,6 +254,42 @@ TEST_F(Dispatch, FirstScanSearchesTheTypeTheTextNames) {
     EXPECT_EQ(send("first_scan_cmd", R"({"pid":4242,"targetValue":1234.5,"dataType":"double"})"), found);
     EXPECT_EQ(send("first_scan_cmd", R"({"pid":4242,"targetValue":1234.5,"dataType":"Int 64"})"),
               R"(ok: {"matches":[],"total_scanned_bytes":4096,"match_count":0})");
+}
+
+TEST_F(Dispatch, EveryScanAnswersWithTheMatchListItsTextWasWrittenFrom) {
+    // A value the plain reader leaves to the tree reader, and one of each wizard type.
+    double huge = 1e305;
+    process_.poke(base + 0x200, huge);
+    std::int32_t small = 6;
+    process_.poke(base + 0x300, small);
+    const std::string huge_list = R"([{"address":66048,"prev_value":1e305,"current_value":1e305,"data_type":"Double"}])";
+    const std::string small_list = R"([{"address":66304,"prev_value":6,"current_value":6,"data_type":"Int32"}])";
+    const std::pair<std::string_view, std::string> cases[] = {
+        {"first_scan_cmd", R"({"pid":4242,"targetValue":1e305,"dataType":"Double"})"},
+        {"next_scan_cmd", R"({"pid":4242,"conditionType":"unchanged","currentMatches":)" + huge_list + "}"},
+        {"wizard_first_scan_cmd", R"({"pid":4242,"targetValue":6})"},
+        {"wizard_next_scan_cmd", R"({"pid":4242,"conditionType":"unchanged","currentMatches":)" + small_list + "}"},
+    };
+    for (const auto& [command, args] : cases) {
+        const auto [text, matches] = send_for_matches(command, shell::InvokeBody::from_json(Json::parse(args)));
+        const Json answer = Json::parse(text.substr(std::string_view("ok: ").size()));
+        const Json& listed = answer.is_array() ? answer : answer["matches"];
+        ASSERT_FALSE(listed.empty()) << command;
+        ASSERT_NE(matches, nullptr) << command;
+        EXPECT_EQ(Json::parse(records::memory_matches_to_json(*matches)), listed) << command;
+    }
+    EXPECT_EQ(send_for_matches("list_frozen_cmd", {}).matches, nullptr);
+}
+
+TEST_F(Dispatch, ANextScanNarrowsTheListPutInItsRequestRatherThanTheOneSent) {
+    double huge = 1e305;
+    process_.poke(base + 0x200, huge);
+    shell::InvokeBody body = shell::InvokeBody::from_json(Json::parse(
+        R"({"pid":4242,"conditionType":"unchanged","currentMatches":[{"address":66304,"prev_value":0,"current_value":0,"data_type":"Int32"}]})"));
+    body.set_matches("currentMatches", std::make_shared<const std::vector<records::MemoryMatch>>(
+                                           std::vector<records::MemoryMatch>{{66048, 1e305, 1e305, records::DataType::Double}}));
+    EXPECT_EQ(send_body("next_scan_cmd", std::move(body)),
+              R"(ok: {"matches":[{"address":66048,"prev_value":1e+305,"current_value":1e+305,"data_type":"Double"}],"total_scanned_bytes":0,"match_count":1})");
 }
 
 TEST_F(Dispatch, LeftOutAndNullOptionalValuesMeanTheSame) {

@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace pv::shell {
@@ -49,6 +50,21 @@ TEST(GiveBackMemory, KeepsFreedHeapAfterASmallMessageAndHandsItBackAfterALargeOn
     EXPECT_GT(resident_bytes(), before - freed / 4);
     EXPECT_TRUE(give_back_memory_after(large_message_bytes));
     EXPECT_LT(resident_bytes(), before - freed / 2);
+}
+
+TEST(GiveBackMemory, AThreadsFreedHeapGoesBackWhenItIsFreed) {
+    // What a large next scan leaves with each of the scan's workers: small blocks, all freed.
+    constexpr std::size_t freed = std::size_t{48} << 20;
+    keep_freed_message_memory();
+    const std::size_t before = resident_bytes();
+    std::thread([] {
+        std::vector<std::unique_ptr<char[]>> blocks;
+        for (std::size_t i = 0; i < freed / 1024; ++i) {
+            blocks.emplace_back(new char[1000]);
+            for (std::size_t at = 0; at < 1000; at += 256) blocks.back()[at] = 1;
+        }
+    }).join();
+    EXPECT_LT(resident_bytes(), before + freed / 4);
 }
 #endif
 

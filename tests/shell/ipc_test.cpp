@@ -86,64 +86,72 @@ TEST(BridgeMessage, CarriesTheNumbersOfKeptMatchListsAlike) {
     }
 }
 
-constexpr const char* scan_answer =
-    R"({"matches":[{"address":4096,"prev_value":1.0,"current_value":1.0,"data_type":"Int32"}],)"
-    R"("total_scanned_bytes":65536,"match_count":1})";
-constexpr const char* list_answer = R"([{"address":8192,"prev_value":2.5,"current_value":3.0,"data_type":"Float"}])";
-
-TEST(KeptMatchLists, KeepsTheListOfAScanAnswerOrTheAnswerThatIsAList) {
-    KeptMatchLists kept;
-    kept.keep(1, scan_answer);
-    kept.keep(2, list_answer);
-    kept.keep(3, R"({"ok":true})");
-    kept.keep(4, "not json");
-    std::string too_long = list_answer;
-    too_long.insert(1, KeptMatchLists::max_answer_bytes, ' ');
-    kept.keep(5, too_long);
-    ASSERT_TRUE(kept.find(1));
-    EXPECT_EQ(kept.find(1)->text, R"([{"address":4096,"prev_value":1.0,"current_value":1.0,"data_type":"Int32"}])");
-    ASSERT_TRUE(kept.find(2));
-    EXPECT_EQ(kept.find(2)->text, list_answer);
-    EXPECT_FALSE(kept.find(3));
-    EXPECT_FALSE(kept.find(4));
-    EXPECT_FALSE(kept.find(5));
-    EXPECT_FALSE(kept.find(6));
+MatchList list_at(std::uint64_t address) {
+    return std::make_shared<const std::vector<records::MemoryMatch>>(
+        std::vector<records::MemoryMatch>{{address, 1e305, 1e305, records::DataType::Double}});
 }
 
 TEST(KeptMatchLists, HoldsTheLastFewKeptOrNamedAndANumberKeptAgainTakesTheNewList) {
     KeptMatchLists kept;
-    for (std::uint64_t id = 1; id <= KeptMatchLists::capacity; ++id) kept.keep(id, scan_answer);
+    for (std::uint64_t id = 1; id <= KeptMatchLists::capacity; ++id) kept.keep(kept.claim(id), list_at(id));
     EXPECT_TRUE(kept.find(1));  // named: now the newest, so 2 goes first
-    kept.keep(100, scan_answer);
+    kept.keep(kept.claim(100), list_at(100));
     EXPECT_FALSE(kept.find(2));
     for (std::uint64_t id : {std::uint64_t{1}, std::uint64_t{3}, std::uint64_t{4}, std::uint64_t{100}})
         EXPECT_TRUE(kept.find(id)) << id;
-    kept.keep(3, list_answer);
-    EXPECT_EQ(kept.find(3)->text, list_answer);
+    const MatchList again = list_at(300);
+    kept.keep(kept.claim(3), again);
+    EXPECT_EQ(kept.find(3), again);
     EXPECT_TRUE(kept.find(1));
+}
+
+TEST(KeptMatchLists, ANumberClaimedNamesNothingUntilItsAnswerIsKept) {
+    KeptMatchLists kept;
+    kept.keep(kept.claim(1), list_at(1));
+    const KeptMatchLists::Place place = kept.claim(1);
+    EXPECT_FALSE(kept.find(1));
+    // A refused or failed request keeps no list, and the old one stays forgotten.
+    kept.keep(place, nullptr);
+    EXPECT_FALSE(kept.find(1));
+    const MatchList answered = list_at(2);
+    kept.keep(place, answered);
+    EXPECT_EQ(kept.find(1), answered);
+}
+
+TEST(KeptMatchLists, ANewPageLoadForgetsEveryListAndKeepsNoAnswerOfAnEarlierPage) {
+    KeptMatchLists kept;
+    kept.keep(kept.claim(1), list_at(1));
+    const KeptMatchLists::Place before = kept.claim(2);
+    kept.begin_load();
+    EXPECT_FALSE(kept.find(1));
+    kept.keep(before, list_at(2));
+    EXPECT_FALSE(kept.find(2));
+    const MatchList now = list_at(3);
+    kept.keep(kept.claim(2), now);
+    EXPECT_EQ(kept.find(2), now);
 }
 
 TEST(KeptMatchLists, AttachPutsTheKeptListInPlaceOfTheArgument) {
     KeptMatchLists kept;
-    kept.keep(9, list_answer);
-    const nlohmann::json expected = nlohmann::json::parse(list_answer);
+    const MatchList list = list_at(8192);
+    kept.keep(kept.claim(9), list);
     // The plain form (arguments read lazily) and one the tree reader takes (an escaped string).
     for (const char* args : {R"({"pid":1,"currentMatches":[]})", R"({"pid":1,"conditionType":"\u0075nchanged"})"}) {
         auto message = parse_invoke_message(std::string(R"({"cmd":"next_scan_cmd","args":)") + args +
                                             R"(,"currentMatchesKept":9})");
         ASSERT_TRUE(message.ok()) << args;
         ASSERT_TRUE(attach_kept_matches(*message, kept)) << args;
-        const nlohmann::json* matches = message->body.find("currentMatches");
-        ASSERT_NE(matches, nullptr) << args;
-        EXPECT_EQ(*matches, expected) << args;
+        EXPECT_EQ(message->body.find_matches("currentMatches"), list.get()) << args;
         EXPECT_EQ(message->body.find("pid")->get<int>(), 1) << args;
     }
     auto gone = parse_invoke_message(R"({"cmd":"next_scan_cmd","args":{"pid":1},"currentMatchesKept":8})");
     EXPECT_FALSE(attach_kept_matches(*gone, kept));
-    EXPECT_EQ(gone->body.find("currentMatches"), nullptr);
+    EXPECT_EQ(gone->body.find_matches("currentMatches"), nullptr);
+    auto bytes = parse_invoke_message(R"({"cmd":"next_scan_cmd","bytes":[1],"currentMatchesKept":9})");
+    EXPECT_FALSE(attach_kept_matches(*bytes, kept));
     auto plain = parse_invoke_message(R"({"cmd":"next_scan_cmd","args":{"pid":1}})");
     EXPECT_TRUE(attach_kept_matches(*plain, kept));
-    EXPECT_EQ(plain->body.find("currentMatches"), nullptr);
+    EXPECT_EQ(plain->body.find_matches("currentMatches"), nullptr);
 }
 
 TEST(HandleInvoke, AnswersANameNoCommandTakesWithTheNotFoundText) {

@@ -36,5 +36,15 @@ TEST(RunOnMain, WorkOnTheLoopsOwnThreadRunsAtOnce) {
     EXPECT_FALSE(g_main_context_pending(nullptr));
 }
 
+TEST(RunOnMainLater, WorkOnTheLoopsOwnThreadWaitsForTheLoopsNextIteration) {
+    ASSERT_TRUE(g_main_context_acquire(nullptr));
+    bool ran = false;
+    run_on_main_later([&] { ran = true; });
+    EXPECT_FALSE(ran);
+    while (g_main_context_iteration(nullptr, FALSE)) {}
+    EXPECT_TRUE(ran);
+    g_main_context_release(nullptr);
+}
+
 } // namespace
 } // namespace pv::shell

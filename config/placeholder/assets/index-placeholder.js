@@ -8,7 +8,7 @@ status.id = "bridge-status";
 status.textContent = "The user interface is not built yet.";
 root.append(title, status);
 
-if (typeof window !== "undefined" && "__PISTONVEIL__" in window) {
+if (typeof window !== "undefined" && window.webkit?.messageHandlers?.pistonveil) {
   import("./core-placeholder.js")
     .then(({ invoke }) => invoke("list_frozen_cmd"))
     .then((frozen) => { status.textContent = `Core connected: ${frozen.length} frozen values.`; })

@@ -1,11 +1,13 @@
 // The one road from the front end to the core: the shell's bridge inside the shell, else the simulator.
 import type { CommandAnswer, CommandArgList, CommandName } from "./commands";
+import { installShellBridge } from "../bridge/shellBridge";
 import { Simulator } from "./simulator";
 
 type BridgeModule = typeof import("../bridge/core");
 
-/** True when the page runs inside the shell, which injects its bridge object before any script. */
-export const isShellHosted = typeof window !== "undefined" && "__PISTONVEIL__" in window;
+/** True when the page runs inside the shell: the shell's channel is there, and the bridge object
+ * over it is defined before any command is sent. */
+export const isShellHosted = typeof window !== "undefined" && installShellBridge(window);
 
 let bridgeModule: Promise<BridgeModule> | undefined;
 

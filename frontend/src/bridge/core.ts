@@ -1,17 +1,6 @@
-// The bridge module: hands a command to the shell's injected invoke function, unchanged.
-
-interface ShellBridge {
-  invoke(cmd: string, args?: unknown, options?: unknown): Promise<unknown>;
-}
-
-declare global {
-  interface Window {
-    __PISTONVEIL__?: ShellBridge;
-  }
-}
-
+// The bridge module: hands a command to the bridge object on the window (shellBridge.ts), unchanged.
 /**
- * Sends one command through the shell and returns the shell's promise as it is: it resolves with
+ * Sends one command through the shell and returns the bridge's promise as it is: it resolves with
  * the parsed JSON answer and rejects with the core's bare error text. Without a bridge object the
  * returned promise rejects with a TypeError.
  */
