@@ -184,10 +184,7 @@ std::size_t LinuxProcessAccess::read_into(std::uint32_t pid, std::uint64_t addre
 
 void LinuxProcessAccess::read_gather(std::uint32_t pid, std::span<const GatherRange> ranges,
                                      std::span<std::uint8_t> out, std::span<std::uint8_t> ok) const {
-    std::fill(ok.begin(), ok.end(), std::uint8_t{0});
-    std::size_t total = 0;
-    for (const auto& range : ranges) total += range.size;
-    if (ok.size() != ranges.size() || total != out.size()) return;
+    if (!start_gather(ranges, out, ok)) return;
     Gather gather{pid, ranges, out, ok};
     gather.run();
 }
