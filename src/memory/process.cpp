@@ -27,6 +27,14 @@ std::size_t ProcessAccess::read_touched(std::uint32_t pid, const MemoryRegion&, 
     return read_into(pid, address, out);
 }
 
+bool start_gather(std::span<const GatherRange> ranges, std::span<const std::uint8_t> out,
+                  std::span<std::uint8_t> ok) {
+    std::fill(ok.begin(), ok.end(), std::uint8_t{0});
+    std::uint64_t total = 0;
+    for (const GatherRange& range : ranges) total += range.size;
+    return ok.size() == ranges.size() && total == out.size();
+}
+
 std::optional<std::string> ProcessAccess::memory_access_error(std::uint32_t) const { return std::nullopt; }
 
 bool ProcessAccess::has_exited(std::uint32_t) const { return false; }

@@ -180,6 +180,11 @@ public:
                                      std::uint64_t size) const;
 };
 
+// The first step of every read_gather: clears every ok flag and answers whether `out` and `ok`
+// have the sizes the ranges call for (when they have not, nothing is to be read).
+bool start_gather(std::span<const GatherRange> ranges, std::span<const std::uint8_t> out,
+                  std::span<std::uint8_t> ok);
+
 // The error text of a scan that found nothing in `pid` because none of its memory can be read:
 // "Cannot read the memory of process {pid}: {reason}". None when the memory can be read (the
 // scan's empty answer stands) or when no process `pid` exists.

@@ -176,10 +176,7 @@ public:
                      std::span<std::uint8_t> out, std::span<std::uint8_t> ok) const override {
         ++read_calls_;
         std::lock_guard lock(mutex_);
-        std::fill(ok.begin(), ok.end(), std::uint8_t{0});
-        std::uint64_t total = 0;
-        for (const GatherRange& range : ranges) total += range.size;
-        if (ok.size() != ranges.size() || total != out.size()) return;
+        if (!start_gather(ranges, out, ok)) return;
         std::size_t offset = 0;
         for (std::size_t i = 0; i < ranges.size(); ++i) {
             const GatherRange& range = ranges[i];

@@ -1,3 +1,4 @@
+#include "memory/platform/named_way.hpp"
 #include "memory/process.hpp"
 #include "memory/target_process.hpp"
 
@@ -274,14 +275,9 @@ WriteWay without_mapping_query(WriteWay way) {
     };
 }
 
-struct NamedWay {
-    const char* name;
-    WriteWay write;
-};
+using NamedWrite = NamedWay<WriteWay>;
 
-void PrintTo(const NamedWay& way, std::ostream* os) { *os << way.name; }
-
-class LinuxWrites : public ::testing::TestWithParam<NamedWay> {};
+class LinuxWrites : public ::testing::TestWithParam<NamedWrite> {};
 
 TEST_P(LinuxWrites, ChangeAllOrNothingAndKeepProtections) {
     TargetProcess target;
@@ -322,10 +318,10 @@ TEST_P(LinuxWrites, ChangeAllOrNothingAndKeepProtections) {
 
 INSTANTIATE_TEST_SUITE_P(
     LinuxProcessAccess, LinuxWrites,
-    ::testing::Values(NamedWay{"one_by_one", write_one_by_one}, NamedWay{"one_batch", write_in_one_batch},
-                      NamedWay{"one_by_one_without_mapping_query", without_mapping_query(write_one_by_one)},
-                      NamedWay{"one_batch_without_mapping_query", without_mapping_query(write_in_one_batch)}),
-    [](const auto& test) { return std::string(test.param.name); });
+    ::testing::Values(NamedWrite{"one_by_one", write_one_by_one}, NamedWrite{"one_batch", write_in_one_batch},
+                      NamedWrite{"one_by_one_without_mapping_query", without_mapping_query(write_one_by_one)},
+                      NamedWrite{"one_batch_without_mapping_query", without_mapping_query(write_in_one_batch)}),
+    WayName{});
 
 TEST(LinuxProcessAccess, ABatchWithTheWrongNumberOfFlagsWritesNothing) {
     TargetProcess target;

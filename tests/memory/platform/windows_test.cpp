@@ -1,3 +1,4 @@
+#include "memory/platform/named_way.hpp"
 #include "memory/process.hpp"
 
 #include <gtest/gtest.h>
@@ -317,14 +318,9 @@ TEST(WindowsProcessAccess, GatherAnswersEachRangeOnItsOwn) {
 // Writes every range and answers whether each was written: one call per range, or one batch.
 using WriteWay = std::function<std::vector<bool>(std::uint32_t pid, std::span<const WriteRange> ranges)>;
 
-struct NamedWay {
-    const char* name;
-    WriteWay write;
-};
+using NamedWrite = NamedWay<WriteWay>;
 
-void PrintTo(const NamedWay& way, std::ostream* os) { *os << way.name; }
-
-class WindowsWrites : public ::testing::TestWithParam<NamedWay> {};
+class WindowsWrites : public ::testing::TestWithParam<NamedWrite> {};
 
 TEST_P(WindowsWrites, GoThroughProtectionAndPutItBack) {
     WinTarget target;
@@ -382,20 +378,20 @@ TEST_P(WindowsWrites, GoThroughProtectionAndPutItBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     WindowsProcessAccess, WindowsWrites,
-    ::testing::Values(NamedWay{"one_by_one",
-                               [](std::uint32_t pid, std::span<const WriteRange> ranges) {
-                                   std::vector<bool> written;
-                                   for (const auto& r : ranges)
-                                       written.push_back(access().write_memory(pid, r.address, r.bytes));
-                                   return written;
-                               }},
-                      NamedWay{"one_batch",
-                               [](std::uint32_t pid, std::span<const WriteRange> ranges) {
-                                   std::vector<std::uint8_t> ok(ranges.size(), 7);
-                                   access().write_ranges(pid, ranges, ok);
-                                   return std::vector<bool>(ok.begin(), ok.end());
-                               }}),
-    [](const auto& test) { return std::string(test.param.name); });
+    ::testing::Values(NamedWrite{"one_by_one",
+                                 [](std::uint32_t pid, std::span<const WriteRange> ranges) {
+                                     std::vector<bool> written;
+                                     for (const auto& r : ranges)
+                                         written.push_back(access().write_memory(pid, r.address, r.bytes));
+                                     return written;
+                                 }},
+                      NamedWrite{"one_batch",
+                                 [](std::uint32_t pid, std::span<const WriteRange> ranges) {
+                                     std::vector<std::uint8_t> ok(ranges.size(), 7);
+                                     access().write_ranges(pid, ranges, ok);
+                                     return std::vector<bool>(ok.begin(), ok.end());
+                                 }}),
+    WayName{});
 
 TEST(WindowsProcessAccess, TheIdentityIsTheCreationTimeWhileTheProcessRuns) {
     WinTarget target;
