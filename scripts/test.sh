@@ -65,6 +65,8 @@ ctest --preset asan -j "$(nproc)"
 stage "release build and end-to-end tests"
 cmake --preset release >/dev/null
 cmake --build --preset release
+# The heap policy tests run only without the sanitizer, whose allocator keeps its own heap.
+ctest --preset release-heap
 ctest --preset e2e
 
 if [ -f frontend/package.json ]; then

@@ -38,9 +38,9 @@ void free_small_blocks(std::size_t bytes) {
 }
 
 TEST(GiveBackMemory, KeepsFreedHeapAfterASmallMessageAndHandsItBackAfterALargeOne) {
-    // Less than the 64 MiB of free heap that is kept: the C library's own policy would hand it
+    // Less than the 16 MiB of free heap that is kept: the C library's own policy would hand it
     // back as soon as it is freed.
-    constexpr std::size_t freed = std::size_t{32} << 20;
+    constexpr std::size_t freed = std::size_t{12} << 20;
     keep_freed_message_memory();
     const std::size_t start = resident_bytes();
     free_small_blocks(freed);
