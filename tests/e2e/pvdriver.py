@@ -427,13 +427,6 @@ class Harness:
         self.x_tool("xdotool", "windowfocus", "--sync", str(window))
         self.x_tool("xdotool", "key", key)
 
-    def program_pid(self):
-        """The pid of the program itself (the driver starts it through the wrapper script)."""
-        wrappers = process_children(self.driver.pid)
-        programs = [child for wrapper in wrappers for child in process_children(wrapper)
-                    if os.path.realpath(f"/proc/{child}/exe") == os.path.realpath(self.program)]
-        return programs[0] if programs else None
-
     def web_processes(self):
         """Pids of the program's own web processes."""
         program = self.program_pid()
@@ -460,16 +453,16 @@ class Harness:
 
     def program_pid(self):
         """The process id of the program the driver started (a child of the wrapper), or None."""
+        program = os.path.realpath(self.program)
         pending = [self.driver.pid]
         while pending:
             pid = pending.pop()
             try:
-                if os.path.realpath(f"/proc/{pid}/exe") == os.path.realpath(self.program):
+                if os.path.realpath(f"/proc/{pid}/exe") == program:
                     return pid
-                with open(f"/proc/{pid}/task/{pid}/children") as children:
-                    pending.extend(int(child) for child in children.read().split())
             except OSError:
-                pass  # a process that ended meanwhile
+                continue  # a process that ended meanwhile
+            pending.extend(process_children(pid))
         return None
 
     def log_file(self):
