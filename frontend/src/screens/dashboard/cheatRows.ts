@@ -1,6 +1,6 @@
 // A trainer's cheats as the rows the panel stacks: each block's heading, then its cards a row at a time.
 import type { CheatItem } from "../../types/records";
-import { cheatCardView, type CategoryBlock } from "./cheatView";
+import { cardKind, type CategoryBlock } from "./cheatView";
 
 export type CheatRow =
   | { kind: "heading"; key: string; block: number }
@@ -38,6 +38,7 @@ const BLOCK_GAP_PX = 12;
 /** The height a row is taken to have until it has been drawn. */
 export function guessedRowHeight(row: CheatRow): number {
   if (row.kind === "heading") return HEADING_PX;
-  const tallest = Math.max(...row.cheats.map((cheat) => CARD_PX[cheatCardView(cheat).kind]));
+  let tallest = 0;
+  for (const cheat of row.cheats) tallest = Math.max(tallest, CARD_PX[cardKind(cheat)]);
   return row.last ? tallest + BLOCK_GAP_PX : tallest;
 }
