@@ -22,7 +22,7 @@ export default tseslint.config(
     },
   },
   {
-    files: ["*.{js,ts}", "e2e/**/*.ts"],
+    files: ["*.{js,ts}", "e2e/**/*.ts", "scripts/**/*.{mjs,ts}"],
     languageOptions: { globals: globals.node },
   },
 );

@@ -1,13 +1,22 @@
-// Writes src/styles/keyframes.css: the endless opacity animations (nixie flicker and glow, pulse)
-// sampled from their eased curves at a fixed rate and held between samples (played `step-end`),
-// so the page redraws them a few times a second instead of at every display frame.
-// Run from frontend/: `node scripts/gen-keyframes.mjs`. Edit the curves here, never the output.
-import { writeFileSync } from "node:fs";
+// Writes src/styles/keyframes.css: the timing of every endless stepped animation, and the opacity
+// animations (nixie flicker and glow, pulse) sampled from their eased curves once a step and held
+// between samples (played `step-end`), so the page redraws them a few times a second instead of
+// at every display frame. The step is src/styles/motion.json's, which lib/stepTicks.ts reads too.
+// Run from frontend/: `node scripts/gen-keyframes.mjs` (with `--print`, to the standard output).
+// Edit the curves and timings here, never the output.
+import { readFileSync, writeFileSync } from "node:fs";
 import { dirname, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
-// As often as the gears step (the style sheet's steps(120) in 30 s): 4 repaints a second at most.
-const SAMPLES_PER_SECOND = 4;
+const here = dirname(fileURLToPath(import.meta.url));
+const { stepMs: STEP_MS } = JSON.parse(readFileSync(resolve(here, "../src/styles/motion.json"), "utf8"));
+
+/** How many steps an animation of `seconds` takes; its length must be a whole number of steps. */
+function stepsIn(seconds) {
+  const steps = (seconds * 1000) / STEP_MS;
+  if (!Number.isInteger(steps)) throw new Error(`${seconds} s is no whole number of ${STEP_MS} ms steps`);
+  return steps;
+}
 
 /** The CSS cubic-bézier easing through (x1, y1) and (x2, y2). */
 function cubicBezier(x1, y1, x2, y2) {
@@ -43,7 +52,7 @@ function valueAt(keyframes, ease, offset) {
  * long) still shows.
  */
 function sampled(name, seconds, property, valueOf) {
-  const count = Math.round(seconds * SAMPLES_PER_SECOND);
+  const count = stepsIn(seconds);
   const at = (k) => Math.round(valueOf((k + 0.5) / count) * 100) / 100;
   const frames = [];
   let last;
@@ -90,13 +99,40 @@ const PULSE = [
   [1, 1],
 ];
 
+// The gears turn a step at a time: a full turn in 30 s, the reversed one in 22 s.
+const GEAR_SECONDS = 30;
+const GEAR_REVERSE_SECONDS = 22;
+const NIXIE_SECONDS = 4;
+const PULSE_SECONDS = 2;
+
+const theme = `@theme {
+  --animate-gear-slow: gearSpinSlow ${GEAR_SECONDS}s steps(${stepsIn(GEAR_SECONDS)}) infinite;
+  --animate-gear-reverse: gearSpinSlowReverse ${GEAR_REVERSE_SECONDS}s steps(${stepsIn(GEAR_REVERSE_SECONDS)}) infinite;
+  --animate-nixie: nixieFlicker ${NIXIE_SECONDS}s step-end infinite;
+  --animate-pulse: pulseSampled ${PULSE_SECONDS}s step-end infinite;
+}
+`;
+
+// The nixie glow's two layers (index.css draws them).
+const glowLayers = `@layer components {
+  .animate-nixie::before {
+    animation: nixieGlow ${NIXIE_SECONDS}s step-end infinite;
+  }
+  .animate-nixie::after {
+    animation: nixieGlowHot ${NIXIE_SECONDS}s step-end infinite;
+  }
+}
+`;
+
 const css = [
-  `/* Made by scripts/gen-keyframes.mjs: sampled ${SAMPLES_PER_SECOND} times a second, played step-end. */\n`,
-  sampled("nixieFlicker", 4, "opacity", (o) => valueAt(FLICKER, EASE_IN_OUT, o)),
-  sampled("nixieGlow", 4, "opacity", (o) => glow(o) * (1 - hot(o))),
-  sampled("nixieGlowHot", 4, "opacity", (o) => glow(o) * hot(o)),
-  sampled("pulseSampled", 2, "opacity", (o) => valueAt(PULSE, PULSE_EASE, o)),
+  `/* Made by scripts/gen-keyframes.mjs: a step of ${STEP_MS} ms, curves sampled once a step and played step-end. */\n`,
+  theme,
+  glowLayers,
+  sampled("nixieFlicker", NIXIE_SECONDS, "opacity", (o) => valueAt(FLICKER, EASE_IN_OUT, o)),
+  sampled("nixieGlow", NIXIE_SECONDS, "opacity", (o) => glow(o) * (1 - hot(o))),
+  sampled("nixieGlowHot", NIXIE_SECONDS, "opacity", (o) => glow(o) * hot(o)),
+  sampled("pulseSampled", PULSE_SECONDS, "opacity", (o) => valueAt(PULSE, PULSE_EASE, o)),
 ].join("\n");
 
-const here = dirname(fileURLToPath(import.meta.url));
-writeFileSync(resolve(here, "../src/styles/keyframes.css"), css);
+if (process.argv.includes("--print")) process.stdout.write(css);
+else writeFileSync(resolve(here, "../src/styles/keyframes.css"), css);

@@ -1,6 +1,7 @@
 // A turning gear drawn as vector graphics, in brass, copper or steel.
-import { useId } from "react";
-import { useOffscreenPause } from "../hooks/useOffscreenPause";
+import { useId, useRef } from "react";
+import { useAlignSteps } from "../hooks/useAlignSteps";
+import { usePauseOffscreen } from "../hooks/usePauseOffscreen";
 
 export type GearColor = "brass" | "copper" | "steel";
 
@@ -31,7 +32,9 @@ export function GearIcon({ size = 48, className = "", reverse = false, color = "
   const spin = reverse ? "animate-gear-reverse" : "animate-gear-slow";
   // A gear scrolled out of sight stands still (the style sheet pauses it) and costs no repaints;
   // in sight it steps on its area's tick.
-  const frame = useOffscreenPause<HTMLSpanElement>();
+  const frame = useRef<HTMLSpanElement>(null);
+  usePauseOffscreen(frame);
+  useAlignSteps(frame);
   // The drop shadow (0 2px 5px, 60 % black) is painted once beside the gear, below it, and does not
   // turn: only the picture itself is turned, which needs no filter on every frame.
   const edge = size * 0.46;

@@ -1,7 +1,8 @@
 // A cheat shown as six glowing digit tubes, with presets and a typed value.
-import { useState } from "react";
+import { useRef, useState } from "react";
+import { useAlignSteps } from "../hooks/useAlignSteps";
 import { useNumberField } from "../hooks/useNumberField";
-import { useOffscreenPause } from "../hooks/useOffscreenPause";
+import { usePauseOffscreen } from "../hooks/usePauseOffscreen";
 import { nixieDigits, parseLeadingWholeNumber } from "../lib/nixie";
 import { SoundEngine } from "../sound/soundEngine";
 import { CardHeading } from "./CardHeading";
@@ -23,7 +24,9 @@ export function NixieCounterCard({ label, description, value, hotkey, onChange }
   const [editing, setEditing] = useState(false);
   const draft = useNumberField("", parseLeadingWholeNumber);
   // The tubes flicker only while the card is in sight.
-  const card = useOffscreenPause<HTMLDivElement>();
+  const card = useRef<HTMLDivElement>(null);
+  usePauseOffscreen(card);
+  useAlignSteps(card);
 
   const set = (next: number) => {
     SoundEngine.playDialTick();

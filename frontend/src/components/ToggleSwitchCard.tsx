@@ -1,5 +1,7 @@
 // A cheat shown as a knife switch with a tube lamp; the whole card is one button.
-import { useOffscreenPause } from "../hooks/useOffscreenPause";
+import { useRef } from "react";
+import { useAlignSteps } from "../hooks/useAlignSteps";
+import { usePauseOffscreen } from "../hooks/usePauseOffscreen";
 import { SoundEngine } from "../sound/soundEngine";
 import { CardHeading } from "./CardHeading";
 import { CardRivets } from "./CardRivets";
@@ -16,7 +18,9 @@ interface Props {
 
 export function ToggleSwitchCard({ label, description, hotkey, checked, busy = false, onChange }: Props) {
   // The lit filament and lamp move only while the card is in sight.
-  const card = useOffscreenPause<HTMLButtonElement>();
+  const card = useRef<HTMLButtonElement>(null);
+  usePauseOffscreen(card);
+  useAlignSteps(card);
   const press = () => {
     if (busy) return;
     SoundEngine.playSwitch(!checked);

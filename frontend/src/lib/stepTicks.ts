@@ -1,7 +1,8 @@
 // Puts the steps of a piece's endless animations on the tick of the part of the window it lies in.
+import motion from "../styles/motion.json";
 
-/** One step in ms: the gears' steps(120) in 30 s and steps(88) in 22 s, the sampled curves' 4 a second. */
-export const STEP_MS = 250;
+/** One step of every endless stepped animation, in ms (the style sheet's keyframes are made with it). */
+export const STEP_MS: number = motion.stepMs;
 
 /** How many ticks of each step the gears use (`data-step-slot` 0 and 1), evenly spread. */
 const SLOTS = 2;

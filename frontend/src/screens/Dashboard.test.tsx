@@ -897,3 +897,47 @@ describe("gauges and counters", () => {
     expect(screen.getByRole("status")).toHaveAttribute("data-toast", "warn");
   });
 });
+
+describe("a trainer with thousands of cheats", () => {
+  const many = Array.from({ length: 2000 }, (_, i) =>
+    cheat({ id: `many_${i}`, name: `Cheat ${i}`, pointer_base: "0x1A2B", value: 7 }),
+  );
+  const big = game(many);
+  const panel = () => screen.getByRole("heading", { level: 1 }).closest<HTMLElement>(".overflow-y-auto")!;
+  const drawnNames = () => screen.queryAllByRole("switch").map((card) => card.querySelector(".font-display")?.textContent);
+
+  async function scrollPanelTo(top: number) {
+    await act(async () => {
+      panel().scrollTop = top;
+      fireEvent.scroll(panel());
+    });
+  }
+
+  it("draws the cards near the visible part of the panel, following its scrolling", async () => {
+    const api = core();
+    render(<Dashboard {...propsWith({ trainers: [big], selectedPid: 4242 })} />);
+    expect(screen.getByText("Miner • 2000 Controls")).toBeInTheDocument();
+    expect(screen.getByText("2000 Controls")).toBeInTheDocument();
+    const first = drawnNames();
+    expect(first[0]).toBe("Cheat 0");
+    expect(first.length).toBeGreaterThan(5);
+    expect(first.length).toBeLessThan(100);
+
+    // Far down the list: the cards there are drawn, in order, and the first ones no longer.
+    await scrollPanelTo(100_000);
+    const deep = drawnNames();
+    expect(deep).not.toContain("Cheat 0");
+    const numbers = deep.map((name) => Number(name?.replace("Cheat ", "")));
+    expect(numbers[0]).toBeGreaterThan(500);
+    expect(numbers).toEqual(numbers.map((_, i) => numbers[0]! + i));
+    expect(screen.queryByText("2000 Controls")).toBeNull();
+
+    // The last card, reached by scrolling, switches like any other.
+    await scrollPanelTo(10_000_000);
+    expect(drawnNames().at(-1)).toBe("Cheat 1999");
+    await press(switchOf("Cheat 1999"));
+    expect(api.freeze).toHaveBeenCalledExactlyOnceWith("many_1999", 4242, 6699, 7);
+    expect(toastText()).toBe("Active: Cheat 1999");
+    expect(switchOf("Cheat 1999")).toHaveAttribute("aria-checked", "true");
+  });
+});

@@ -1,7 +1,9 @@
 // One trainer of the game library: cover or gear, title, executable, cheat count, running mark.
+import { useRef } from "react";
 import { GearIcon } from "../../components/GearIcon";
 import { Icon } from "../../components/Icon";
-import { useOffscreenPause } from "../../hooks/useOffscreenPause";
+import { useAlignSteps } from "../../hooks/useAlignSteps";
+import { usePauseOffscreen } from "../../hooks/usePauseOffscreen";
 import type { TrainerManifest } from "../../types/records";
 import { cheatsOf } from "./cheatView";
 
@@ -17,7 +19,9 @@ interface Props {
 export function LibraryEntry({ trainer, isShown, isRunning, onChoose, onDelete }: Props) {
   const title = String(trainer.title ?? "");
   // The cover's gear and running mark move only while the entry is in sight.
-  const cover = useOffscreenPause<HTMLDivElement>();
+  const cover = useRef<HTMLDivElement>(null);
+  usePauseOffscreen(cover);
+  useAlignSteps(cover);
   return (
     <li className="group relative">
       <button

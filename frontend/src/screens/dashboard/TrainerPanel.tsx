@@ -1,10 +1,11 @@
 // The panel of one trainer: its header plate with status and buttons, then its cheats by category.
+import { useState } from "react";
 import { GearIcon } from "../../components/GearIcon";
 import { Icon } from "../../components/Icon";
 import type { ProcessInfo, TrainerManifest } from "../../types/records";
-import { CategorySection } from "./CategorySection";
 import type { CheatHandlers } from "./CheatCard";
-import { categoryBlocks, cheatsOf } from "./cheatView";
+import { CheatList } from "./CheatList";
+import { cheatsOf } from "./cheatView";
 
 interface Props extends CheatHandlers {
   trainer: TrainerManifest;
@@ -24,9 +25,11 @@ const versionText = (version: string) => (/^v/i.test(version) ? version : `v${ve
 
 export function TrainerPanel({ trainer, process, onReset, onDelete, onForge, ...handlers }: Props) {
   const cheats = cheatsOf(trainer);
+  // The list follows this element's scrolling once it exists.
+  const [scroller, setScroller] = useState<HTMLDivElement | null>(null);
   return (
     // Its gear steps half a step apart from the header's and the library's, far from it.
-    <div data-step-slot="1" className="h-full min-w-0 flex-1 overflow-y-auto p-6">
+    <div ref={setScroller} data-step-slot="1" className="h-full min-w-0 flex-1 overflow-y-auto p-6">
       <header className="brass-plate relative overflow-hidden rounded-xl p-6">
         <div className="pointer-events-none absolute -top-10 -right-10 opacity-20">
           <GearIcon size={160} />
@@ -93,11 +96,8 @@ export function TrainerPanel({ trainer, process, onReset, onDelete, onForge, ...
         </div>
       </header>
 
-      <div className="mt-6 space-y-6">
-        {categoryBlocks(cheats).map((block) => (
-          <CategorySection key={block.category} block={block} {...handlers} />
-        ))}
-      </div>
+      {/* Another trainer's rows have other heights. */}
+      <CheatList key={trainer.id} cheats={cheats} scroller={scroller} {...handlers} />
     </div>
   );
 }

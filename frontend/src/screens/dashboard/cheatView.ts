@@ -72,17 +72,24 @@ export type CheatCardView =
   | { kind: "counter"; label: string; description?: string; hotkey?: string; value: number }
   | { kind: "switch"; label: string; description?: string; hotkey?: string; checked: boolean };
 
+/** The kind of card a cheat is shown with: "gauge" a gauge, "nixiecounter" a counter, any other text a switch. */
+export function cardKind(cheat: CheatItem): CheatCardView["kind"] {
+  if (cheat.cheat_type === "gauge") return "gauge";
+  return cheat.cheat_type === "nixiecounter" ? "counter" : "switch";
+}
+
 /**
  * The card of a cheat by its `cheat_type`: "gauge" a gauge, "nixiecounter" a counter, any other
  * text a switch. A value field that is absent or null takes the card's default; 0 is a value.
  */
 export function cheatCardView(cheat: CheatItem): CheatCardView {
+  const kind = cardKind(cheat);
   const shared = {
     label: cheat.name,
     description: textOrNone(cheat.description),
     hotkey: textOrNone(cheat.hotkey),
   };
-  if (cheat.cheat_type === "gauge") {
+  if (kind === "gauge") {
     return {
       kind: "gauge",
       ...shared,
@@ -92,7 +99,6 @@ export function cheatCardView(cheat: CheatItem): CheatCardView {
       step: cheat.step ?? 0.25,
     };
   }
-  if (cheat.cheat_type === "nixiecounter")
-    return { kind: "counter", ...shared, value: cheat.value ?? 999999 };
+  if (kind === "counter") return { kind: "counter", ...shared, value: cheat.value ?? 999999 };
   return { kind: "switch", ...shared, checked: cheat.is_enabled === true };
 }

@@ -1,7 +1,7 @@
 // A trainer's switches as the core's freezer holds them, so a value still frozen shows its switch on.
 import type { ProcessInfo, TrainerManifest } from "../../types/records";
 import { hasFreezeAddress } from "./cheatActions";
-import { cheatCardView, cheatsOf } from "./cheatView";
+import { cardKind, cheatsOf } from "./cheatView";
 
 /** What the freezer holds, split by whether the process it writes into is still listed. */
 export interface FreezerState {
@@ -42,7 +42,7 @@ export function withFrozenState(
 ): TrainerManifest {
   let changed = false;
   const cheats = cheatsOf(trainer).map((cheat) => {
-    if (keep(cheat.id) || cheatCardView(cheat).kind !== "switch") return cheat;
+    if (keep(cheat.id) || cardKind(cheat) !== "switch") return cheat;
     const on = frozen.has(cheat.id) ? true : hasFreezeAddress(cheat) ? false : cheat.is_enabled;
     if (on === cheat.is_enabled) return cheat;
     changed = true;
