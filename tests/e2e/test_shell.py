@@ -231,7 +231,9 @@ class FirstFrame(unittest.TestCase):
             return sum(pixel != THEME_DARKEST and pixel != (0, 0, 0) for pixel in pixels) > len(pixels) // 2
 
         wait_until(page_drawn, 120, "the page to be drawn", interval=0.01)
-        self.assertEqual(set(frames[0]), {THEME_DARKEST})
+        # The rows are read one after the other, so the window may appear between two of them: the
+        # first picture can hold the black screen beside the window.
+        self.assertEqual(set(frames[0]) - {(0, 0, 0)}, {THEME_DARKEST})
         light = [index for index, pixels in enumerate(frames)
                  if sum(min(pixel) > 200 for pixel in pixels) > len(pixels) // 2]
         self.assertEqual(light, [], f"light frames of {len(frames)}")
