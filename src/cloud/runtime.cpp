@@ -22,8 +22,14 @@ public:
     Runtime() {
         curl_global_init(CURL_GLOBAL_DEFAULT);
         multi_ = curl_multi_init();
+        // Named here rather than by each thread itself, so that they carry their names as soon as
+        // the run time exists.
         transfer_thread_ = std::thread([this] { drive(); });
-        for (std::size_t i = 0; i < worker_threads; ++i) workers_.emplace_back([this] { work(); });
+        pthread_setname_np(transfer_thread_.native_handle(), "cloud-transfer");
+        for (std::size_t i = 0; i < worker_threads; ++i) {
+            workers_.emplace_back([this] { work(); });
+            pthread_setname_np(workers_.back().native_handle(), "cloud-worker");
+        }
     }
 
     ~Runtime() {
@@ -74,7 +80,6 @@ private:
     };
 
     void work() {
-        pthread_setname_np(pthread_self(), "cloud-worker");
         for (;;) {
             std::function<void()> task;
             {
@@ -89,7 +94,6 @@ private:
     }
 
     void drive() {
-        pthread_setname_np(pthread_self(), "cloud-transfer");
         for (;;) {
             std::vector<Transfer> admitted;
             {
