@@ -12,6 +12,7 @@ beforeAll(async () => {
   page.on("dialog", (dialog) => void dialog.dismiss());
   // The simulator's list arrives and the root attaches to bg3.exe.
   await page.waitForFunction(() => document.querySelectorAll("header select option").length === 9);
+  await page.waitForFunction(() => document.querySelector<HTMLSelectElement>("header select")?.value !== "");
 });
 
 afterAll(async () => {
@@ -25,8 +26,9 @@ describe("the workshop", () => {
   it("first-scans, narrows, locks and shows its table", async () => {
     await tab("Workshop").click();
     await page.getByRole("button", { name: "First Scan" }).click();
-    await page.getByRole("progressbar").waitFor();
-    await page.screenshot({ path: `${resultsDir}/workshop-scanning.png` });
+    // The bar shows for half a second, which a loaded machine can let pass between two looks:
+    // the answer's table is the state to wait for.
+    await rows().nth(49).waitFor();
     await page.getByRole("progressbar").waitFor({ state: "detached" });
     const count = Number((await page.getByTestId("match-count").textContent())?.replace(/\D/g, ""));
     expect(count).toBeGreaterThanOrEqual(120);
