@@ -151,9 +151,11 @@ class Dashboard(unittest.TestCase):
         self.wait_for_attached()
         self.assertEqual(self.picked_pid(), str(pid))
 
-        # A process picked by hand gives way to the shown trainer's game at the next refresh.
+        # A process picked by hand gives way to the shown trainer's game at the next refresh. The one
+        # picked is this test's own, which outlives the test: one that ended meanwhile would be
+        # dropped from the list without a hook.
         other = self.element("return [...document.querySelectorAll('select[aria-label=\"Target process\"] option')]"
-                             ".find((o) => o.value !== '' && o.value !== arguments[0]) ?? null", str(pid))
+                             ".find((o) => o.value === arguments[0]) ?? null", str(os.getpid()))
         self.app.session.click(other)
         wait_until(lambda: self.picked_pid() not in ("", str(pid)), 5, "a process picked by hand")
         self.wait_for_toast(f"Auto-hooked to {GAME} (PID: {pid})", timeout=12)
